@@ -1,0 +1,40 @@
+#pragma once
+// The integrator's window: five inputs, a button that runs the solver on the
+// built-in model, and a memo with one value per returned point.
+
+#include "session.h"
+
+#include "platform/form.h"
+#include "platform/memo.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class TForm1 : public platform::TForm {
+    Q_OBJECT
+public:
+    TForm1();
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QLineEdit* Edit5;
+    QPushButton* Button1;
+    platform::TMemo* Memo1;
+
+    void Button1Click();
+
+    const IntegratorSession& State() const { return state_; }
+
+private:
+    IntegratorSession state_;
+};
+
+extern TForm1* Form1;

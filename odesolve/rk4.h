@@ -1,0 +1,89 @@
+#pragma once
+// One classical Runge-Kutta step and the loop that drives it. The arithmetic
+// is a policy: the plain one runs every step, the checked one replays a step
+// whose flags show a fault, to name the first faulting operation.
+
+#include "initval.h"
+#include "platform/fpfault.h"
+
+#include <cstdint>
+#include <utility>
+
+using TSlopes = std::array<double, kMaxEquations + 1>; // [1..10]; [0] never set or read
+
+// Evaluates a table of right-hand sides: K[i] := h * entry i (V), i = 1..10.
+struct TableEval {
+    const TDerivTable& table;
+
+    template <class A>
+    void Evaluate(const TStateVector& v, double h, TSlopes& k) const
+    {
+        for (int i = 0; i < kMaxEquations; ++i) {
+            const double f = A::Call(table[static_cast<std::size_t>(i)], v);
+            k[static_cast<std::size_t>(i) + 1] = A::Mul(h, f);
+        }
+    }
+};
+
+struct Rk4Work {
+    TStateVector stage;
+    TSlopes k1, k2, k3, k4;
+};
+
+// next := the state one step of size h after cur. Elements of next above
+// numEq are left as they are (the caller keeps them equal to cur's).
+template <class A, class Eval>
+void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
+             int numEq, const Eval& eval)
+{
+    TStateVector& s = w.stage;
+    eval.template Evaluate<A>(cur, h, w.k1);
+    s[0] = A::Add(cur[0], half);
+    for (int i = 1; i <= numEq; ++i) s[i] = A::Add(cur[i], A::Mul(0.5, w.k1[i]));
+    eval.template Evaluate<A>(s, h, w.k2);
+    for (int i = 1; i <= numEq; ++i) s[i] = A::Add(cur[i], A::Mul(0.5, w.k2[i]));
+    eval.template Evaluate<A>(s, h, w.k3);
+    s[0] = A::Add(cur[0], h);
+    for (int i = 1; i <= numEq; ++i) s[i] = A::Add(cur[i], w.k3[i]);
+    eval.template Evaluate<A>(s, h, w.k4);
+    next[0] = A::Add(cur[0], h);
+    for (int i = 1; i <= numEq; ++i) {
+        const double twoK2 = A::Mul(2.0, w.k2[i]);
+        const double a = A::Add(w.k1[i], twoK2);
+        const double twoK3 = A::Mul(2.0, w.k3[i]);
+        const double b = A::Add(a, twoK3);
+        const double c = A::Add(b, w.k4[i]);
+        const double d = A::Div(c, 6.0);
+        next[i] = A::Add(cur[i], d);
+    }
+}
+
+// Steps numIntervals times from init, handing each state (step 0 included)
+// to observe(step, state). Flags are tested once per step; a step that
+// raised one is replayed operation by operation, which throws the first
+// fault. Call inside a platform::fp::FaultScope.
+template <class Eval, class Observer>
+void IntegrateFixed(const TStateVector& init, int numEq, double h, std::int64_t numIntervals,
+                    const Eval& eval, Observer& observe)
+{
+    using namespace platform::fp;
+    TStateVector a = init, b = init;
+    Rk4Work w;
+    w.stage = init; // elements above numEq keep the current state's values
+    TStateVector* cur = &a;
+    TStateVector* next = &b;
+    const double half = CheckedArith::Div(h, 2.0);
+    observe(0, *cur);
+    for (std::int64_t n = 1; n <= numIntervals; ++n) {
+        Rk4Step<PlainArith>(*cur, *next, w, h, half, numEq, eval);
+        Publish(next);
+        Publish(&w);
+        if (const int raised = RaisedFaults()) {
+            ClearFaults();
+            Rk4Step<CheckedArith>(*cur, *next, w, h, half, numEq, eval);
+            ThrowFault(raised); // the replay found nothing: report what the step raised
+        }
+        std::swap(cur, next);
+        observe(n, *cur);
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The integrator program's state between clicks and the steps of one run:
+// reset, read the five input texts, solve, and the memo's result text. Free
+// of widgets; the window hands in its edit boxes' texts.
+
+#include "initval.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+struct IntegratorSession {
+    double LowLimit = 0.0;
+    double UpperLimit = 0.0;
+    std::int32_t NumIntervals = 0;
+    std::int32_t NumReturn = 0;
+    std::int32_t NumEq = 0;
+    TStateVector InitialValues{};
+    TSolutionMatrix Solution{}; // written only by successful runs
+    std::uint8_t SolveError = 0;
+    TDerivTable DerivTable{};
+
+    // The inputs, the starting state and the code to zero; the model's table.
+    void ResetInputs();
+
+    // Edit1..Edit5 in order; stops with the error of the first bad text, the
+    // inputs read before it keeping their new values.
+    void ReadInputs(const std::array<std::string, 5>& texts, const std::string& decimalSeparator);
+
+    // Runs the solver; a refused run throws platform::Error with the code's
+    // message, leaving Solution as it was.
+    void Solve();
+
+    // One line per returned row, each y2 followed by a carriage return.
+    std::string ResultText(const std::string& decimalSeparator) const;
+
+    // The whole click: reset, read, solve; the memo's new text.
+    std::string Run(const std::array<std::string, 5>& texts, const std::string& decimalSeparator);
+};
+
+// The message for a non-zero solver code.
+const char* SolveErrorMessage(std::uint8_t code);
+
+// A count box's text: truncated towards zero; beyond the 64-bit range an
+// invalid operation, beyond the 32-bit range "'text' is out of range for name".
+std::int32_t ReadCount(const std::string& text, const char* name, const std::string& decimalSeparator);

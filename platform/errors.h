@@ -1,0 +1,43 @@
+#pragma once
+// The errors the programs raise. Each carries the message the user sees in
+// the error box; the box adds the closing full stop where one is missing.
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+class Error : public std::runtime_error {
+public:
+    explicit Error(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A text that is not a number.
+class ConversionError : public Error {
+public:
+    using Error::Error;
+};
+
+enum class FloatFault { Overflow, DivisionByZero, InvalidOperation };
+
+// Overflow, division by zero or an invalid operation in floating-point work.
+class FloatError : public Error {
+public:
+    explicit FloatError(FloatFault fault);
+    FloatFault fault() const noexcept { return fault_; }
+
+private:
+    FloatFault fault_;
+};
+
+class OutOfMemoryError : public Error {
+public:
+    OutOfMemoryError() : Error("Out of memory") {}
+};
+
+const char* FloatFaultMessage(FloatFault fault) noexcept;
+
+// "'text' is not a valid floating point value"
+ConversionError NotAFloat(const std::string& text);
+
+} // namespace platform

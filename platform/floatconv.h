@@ -1,0 +1,22 @@
+#pragma once
+// Text <-> double in the programs' own number format. The decimal separator is
+// a parameter (the user's locale's in the windows), so nothing here depends on
+// the C library's locale.
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Accepts optional blanks around the number, an optional sign, digits with at
+// most one decimal separator and at least one digit, and an optional exponent
+// (E or e, optional sign, digits). Throws ConversionError for anything else,
+// FloatError(Overflow) for a value beyond the range of a double; a value too
+// small becomes a subnormal or zero.
+double StrToFloat(std::string_view text, std::string_view decimalSeparator = ".");
+
+// General format, at most 15 significant digits, no trailing zeros: fixed for
+// 0.0001 <= |value| < 1E15 after rounding (and for 0), else "1.5E20", "1E-5".
+std::string FloatToStr(double value, std::string_view decimalSeparator = ".");
+
+} // namespace platform

@@ -1,0 +1,127 @@
+#include "messagedialog.h"
+
+#include "linebreaks.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+QStyle::StandardPixmap PixmapOf(DialogIcon icon)
+{
+    switch (icon) {
+    case DialogIcon::Warning: return QStyle::SP_MessageBoxWarning;
+    case DialogIcon::Error: return QStyle::SP_MessageBoxCritical;
+    default: return QStyle::SP_MessageBoxInformation;
+    }
+}
+
+QScreen* ScreenFor(const QWidget* w)
+{
+    if (w && w->screen()) return w->screen();
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+MessageDialog::MessageDialog(const QString& title, const QString& text, DialogIcon icon,
+                             const QList<Button>& buttons, TModalResult escapeResult,
+                             QWidget* parent)
+    : QDialog(parent), text_(text), icon_(icon), escapeResult_(escapeResult)
+{
+    setWindowTitle(title);
+    setModal(true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+
+    auto* body = new QHBoxLayout;
+    body->setSpacing(16);
+    if (icon != DialogIcon::None) {
+        auto* iconLabel = new QLabel(this);
+        iconLabel->setObjectName(QStringLiteral("icon"));
+        const int size = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        iconLabel->setPixmap(style()->standardIcon(PixmapOf(icon), nullptr, this).pixmap(size, size));
+        iconLabel->setAlignment(Qt::AlignTop | Qt::AlignHCenter);
+        body->addWidget(iconLabel, 0, Qt::AlignTop);
+    }
+
+    const QString shown = CrToLineBreaks(text);
+    QScreen* screen = ScreenFor(parent);
+    const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int maxTextWidth = std::max(200, avail.width() * 2 / 3);
+    const int maxTextHeight = std::max(120, avail.height() * 2 / 3);
+    const QRect needed = fontMetrics().boundingRect(QRect(0, 0, maxTextWidth, 1 << 20),
+                                                    Qt::TextWordWrap | Qt::TextExpandTabs, shown);
+    scrolls_ = needed.height() > maxTextHeight;
+    if (scrolls_) {
+        auto* area = new QPlainTextEdit(this);
+        area->setObjectName(QStringLiteral("text"));
+        area->setReadOnly(true);
+        area->setPlainText(shown);
+        area->setAccessibleName(title);
+        area->setMinimumSize(std::min(maxTextWidth, needed.width() + 40), maxTextHeight);
+        body->addWidget(area, 1);
+    } else {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("text"));
+        label->setTextFormat(Qt::PlainText); // user texts are never markup
+        label->setText(shown);
+        label->setWordWrap(needed.width() >= maxTextWidth);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setMaximumWidth(maxTextWidth);
+        body->addWidget(label, 1);
+    }
+
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    for (const Button& b : buttons) {
+        auto* button = new QPushButton(b.text, this);
+        button->setMinimumWidth(75);
+        const TModalResult r = b.result;
+        connect(button, &QPushButton::clicked, this, [this, r] { finishWith(r); });
+        row->addWidget(button);
+        buttons_.append(button);
+    }
+    row->addStretch(1);
+    if (!buttons_.isEmpty()) {
+        buttons_.front()->setDefault(true);
+        buttons_.front()->setFocus();
+    }
+
+    auto* outer = new QVBoxLayout(this);
+    outer->addLayout(body);
+    outer->addSpacing(8);
+    outer->addLayout(row);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void MessageDialog::finishWith(TModalResult result)
+{
+    result_ = result;
+    done(result);
+}
+
+void MessageDialog::reject() { finishWith(escapeResult_); }
+
+TModalResult MessageDialog::run()
+{
+    adjustSize();
+    if (QScreen* screen = ScreenFor(parentWidget())) {
+        const QRect avail = screen->availableGeometry();
+        const QSize frame = size();
+        move(avail.center() - QPoint(frame.width() / 2, frame.height() / 2));
+    }
+    exec();
+    return result_ == mrNone ? escapeResult_ : result_;
+}
+
+} // namespace platform

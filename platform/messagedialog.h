@@ -1,0 +1,57 @@
+#pragma once
+// The modal message dialog behind ShowMessage, MessageDlg and the error box:
+// an optional icon, the text (its carriage returns shown as line breaks) and
+// a row of buttons. Texts too tall for the screen scroll in a read-only area.
+
+#include <QDialog>
+#include <QList>
+#include <QString>
+
+class QPushButton;
+
+namespace platform {
+
+enum class DialogIcon { None, Warning, Error, Information };
+
+// The button that closed a dialog.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2 };
+
+class MessageDialog : public QDialog {
+    Q_OBJECT
+public:
+    struct Button {
+        QString text;
+        TModalResult result;
+    };
+
+    // The first button is the default; Escape and the close box answer
+    // escapeResult.
+    MessageDialog(const QString& title, const QString& text, DialogIcon icon,
+                  const QList<Button>& buttons, TModalResult escapeResult,
+                  QWidget* parent = nullptr);
+
+    // The text as given, carriage returns and all.
+    const QString& messageText() const { return text_; }
+    DialogIcon icon() const { return icon_; }
+    bool scrolls() const { return scrolls_; }
+    QList<QPushButton*> buttons() const { return buttons_; }
+    TModalResult result() const { return result_; }
+
+    // Shows the dialog modally in the middle of the screen; returns the answer.
+    TModalResult run();
+
+protected:
+    void reject() override;
+
+private:
+    void finishWith(TModalResult result);
+
+    QString text_;
+    DialogIcon icon_;
+    bool scrolls_ = false;
+    QList<QPushButton*> buttons_;
+    TModalResult escapeResult_;
+    TModalResult result_ = mrNone;
+};
+
+} // namespace platform
