@@ -1,0 +1,174 @@
+// The integrator's window with its real widgets and real error boxes.
+#include "form1.h"
+
+#include "platform/testing/dialog_answerer.h"
+
+#include <gtest/gtest.h>
+
+#include <QLocale>
+#include <QTest>
+#include <QTextBlock>
+
+#include <memory>
+
+using platform::DialogIcon;
+using platform::testing::DialogAnswerer;
+
+namespace {
+
+class OdesolveWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    void Type(const QStringList& texts)
+    {
+        QLineEdit* edits[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5};
+        for (int i = 0; i < 5; ++i) {
+            edits[i]->selectAll();
+            QTest::keyClicks(edits[i], texts[i]);
+        }
+    }
+
+    // Clicks Button1 and returns the boxes it showed, each answered with OK.
+    QList<platform::testing::SeenDialog> Click()
+    {
+        DialogAnswerer answers({"OK", "OK"});
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        return answers.seen();
+    }
+
+    void ExpectErrorBox(const QList<platform::testing::SeenDialog>& seen, const QString& text)
+    {
+        ASSERT_EQ(seen.size(), 1);
+        EXPECT_EQ(seen[0].title, "odesolve");
+        EXPECT_EQ(seen[0].icon, DialogIcon::Error);
+        EXPECT_EQ(seen[0].text, text);
+        EXPECT_EQ(seen[0].buttons, QStringList{"OK"});
+    }
+
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(OdesolveWindow, ControlsStandWhereTheTableSaysWithTheirTexts)
+{
+    EXPECT_EQ(form->windowTitle(), "Form1");
+    struct Control {
+        QWidget* w;
+        QRect rect;
+    } controls[] = {
+        {form->Edit1, {64, 16, 121, 21}}, {form->Edit2, {64, 64, 121, 21}},
+        {form->Edit3, {64, 112, 121, 21}}, {form->Edit4, {72, 160, 121, 21}},
+        {form->Edit5, {328, 32, 121, 21}}, {form->Button1, {304, 120, 201, 41}},
+        {form->Memo1, {96, 224, 185, 89}}};
+    for (const Control& c : controls) EXPECT_EQ(c.w->geometry(), c.rect) << c.w->objectName().toStdString();
+
+    struct Caption {
+        QLabel* label;
+        QPoint at;
+        const char* text;
+    } labels[] = {{form->Label1, {64, 0}, "LowLimit"}, {form->Label2, {64, 48}, "UpperLimit"},
+                  {form->Label3, {64, 96}, "NumIntervals"}, {form->Label4, {64, 144}, "NumReturn"},
+                  {form->Label5, {328, 0}, "NumEq"}};
+    for (const Caption& c : labels) {
+        EXPECT_EQ(c.label->pos(), c.at);
+        EXPECT_EQ(c.label->text(), c.text);
+        EXPECT_GE(c.label->width(), c.label->fontMetrics().horizontalAdvance(c.text));
+    }
+    EXPECT_EQ(form->Edit1->text(), "Edit1");
+    EXPECT_EQ(form->Edit5->text(), "Edit5");
+    EXPECT_EQ(form->Memo1->Text(), "Memo1");
+    EXPECT_LE(form->Button1->fontMetrics().horizontalAdvance("Button1"), 201);
+
+    // Tab order: Edit1 .. Edit5, Button1, Memo1.
+    QWidget* order[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5, form->Button1, form->Memo1};
+    for (int i = 0; i + 1 < 7; ++i) EXPECT_EQ(order[i]->nextInFocusChain(), order[i + 1]);
+}
+
+TEST_F(OdesolveWindow, TheInitialTextsGiveTheConversionErrorAndLeaveTheMemo)
+{
+    ExpectErrorBox(Click(), "'Edit1' is not a valid floating point value.");
+    EXPECT_EQ(form->Memo1->Text(), "Memo1");
+}
+
+TEST_F(OdesolveWindow, AGoodRunWritesOneValuePerRowEachOnItsOwnLine)
+{
+    Type({"0", "2", "8", "4", "3"});
+    EXPECT_TRUE(Click().isEmpty());
+    const QString text = "0\r0.0733920357009785\r0.101492144678548\r0.110453019628221\r0.1110412939583\r";
+    EXPECT_EQ(form->Memo1->Text(), text);
+    // Shown as five lines (and the empty one after the last line end).
+    const QTextDocument* doc = form->Memo1->document();
+    ASSERT_EQ(doc->blockCount(), 6);
+    EXPECT_EQ(doc->findBlockByNumber(1).text(), "0.0733920357009785");
+}
+
+struct Refusal {
+    QStringList texts;
+    QString box;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.box.toStdString(); }
+
+class OdesolveRefusals : public OdesolveWindow, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(OdesolveRefusals, ShowTheBoxAndKeepTheMemoAndTheRows)
+{
+    Type({"0", "2", "8", "4", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    const QString memo = form->Memo1->Text();
+    const TSolutionMatrix rows = form->State().Solution;
+
+    Type(GetParam().texts);
+    ExpectErrorBox(Click(), GetParam().box);
+    EXPECT_EQ(form->Memo1->Text(), memo);
+    EXPECT_TRUE(form->State().Solution == rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OdesolveRefusals, ::testing::Values(
+    Refusal{{"0", "1", "4", "0", "3"}, "NumReturn must be at least 1."},
+    Refusal{{"0", "1", "4", "-1", "3"}, "NumReturn must be at least 1."},
+    Refusal{{"0", "1", "2", "3", "3"}, "NumReturn must not exceed NumIntervals."},
+    Refusal{{"0", "1", "4", "2", "0"}, "NumEq must be at least 1."},
+    Refusal{{"1", "1", "4", "2", "3"}, "LowLimit and UpperLimit must differ."},
+    Refusal{{"0", "1", "4", "2", "11"}, "NumEq must not exceed 10."},
+    Refusal{{"0", "1", "100", "51", "3"}, "NumReturn must not exceed 50."},
+    Refusal{{"0", "1", "5e9", "2", "3"}, "'5e9' is out of range for NumIntervals."},
+    Refusal{{"0", "1", "4", "-3000000000", "3"}, "'-3000000000' is out of range for NumReturn."},
+    Refusal{{"0", "1", "4", "2", "1e19"}, "Invalid floating point operation."},
+    Refusal{{"1e400", "1", "4", "2", "3"}, "Floating point overflow."},
+    Refusal{{"0", "1e300", "1", "1", "3"}, "Floating point overflow."},
+    Refusal{{"0", "1", "4", "two", "3"}, "'two' is not a valid floating point value."}));
+
+TEST_F(OdesolveWindow, TenPointNineStepsTenTimes)
+{
+    Type({"0", "1", "10.9", "10", "1"});
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_EQ(form->State().NumIntervals, 10);
+    // Ten steps of 1/10 end at the upper limit, up to the round-off of adding h.
+    EXPECT_NEAR(form->State().Solution[10][0], 1.0, 1e-15);
+    EXPECT_NEAR(form->State().Solution[1][0], 0.1, 1e-17);
+    Type({"0", "1", "10.9", "11", "1"});
+    // Eleven rows would need eleven steps.
+    ExpectErrorBox(Click(), "NumReturn must not exceed NumIntervals.");
+}
+
+TEST_F(OdesolveWindow, ReadsAndWritesTheLocalesDecimalSeparator)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Type({"0", "0,5", "2", "2", "3"});
+    EXPECT_TRUE(Click().isEmpty());
+    const QStringList lines = form->Memo1->Text().split('\r', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], "0");
+    EXPECT_TRUE(lines[1].startsWith("0,")) << lines[1].toStdString();
+    Type({"0", "0.5", "2", "2", "3"});
+    ExpectErrorBox(Click(), "'0.5' is not a valid floating point value.");
+}
+
+} // namespace
