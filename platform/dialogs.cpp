@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include "form.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 
@@ -10,6 +12,17 @@ namespace {
 const QString kOk = QStringLiteral("OK");
 const QString kCancel = QStringLiteral("Cancel");
 
+// The program's window that the dialog belongs to: the active one, or while
+// activation is still on its way back from an earlier dialog, the main window.
+QWidget* OwnerWindow()
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active && !qobject_cast<MessageDialog*>(active)) return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && qobject_cast<TForm*>(w)) return w;
+    return active;
+}
+
 TModalResult Run(const QString& title, const QString& text, DialogIcon icon,
                  TMsgDlgButtons buttons)
 {
@@ -18,7 +31,7 @@ TModalResult Run(const QString& title, const QString& text, DialogIcon icon,
     if (buttons & mbCancel) list.append({kCancel, mrCancel});
     if (list.isEmpty()) list.append({kOk, mrOk});
     const TModalResult escape = (buttons & mbCancel) ? mrCancel : mrOk;
-    MessageDialog dialog(title, text, icon, list, escape, QApplication::activeWindow());
+    MessageDialog dialog(title, text, icon, list, escape, OwnerWindow());
     return dialog.run();
 }
 

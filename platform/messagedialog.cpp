@@ -121,6 +121,9 @@ TModalResult MessageDialog::run()
         move(avail.center() - QPoint(frame.width() / 2, frame.height() / 2));
     }
     exec();
+    // The window that opened the dialog takes the focus back, as it would from
+    // a window manager; without one nothing else would hand it back.
+    if (QWidget* owner = parentWidget(); owner && owner->isVisible()) owner->activateWindow();
     return result_ == mrNone ? escapeResult_ : result_;
 }
 

@@ -1,0 +1,139 @@
+#include "form1.h"
+
+#include "messages.h"
+
+#include "platform/codepage.h"
+#include "platform/codepagevalidator.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+
+#include <QFrame>
+
+using namespace platform;
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+QLineEdit* NewEdit(const char* name, QObject* owner)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setValidator(new CodePageValidator(owner));
+    return edit;
+}
+
+QPushButton* NewButton(const char* name, const QString& caption)
+{
+    auto* button = new QPushButton(caption);
+    button->setObjectName(QString::fromLatin1(name));
+    return button;
+}
+
+// The edit boxes take only what the code page holds; a text set some other way
+// that does not fit is refused here rather than stored changed.
+std::string Bytes(const QLineEdit* edit)
+{
+    if (auto bytes = Utf8ToCp1251(edit->text().toStdString())) return *bytes;
+    throw Error("The text in " + edit->objectName().toStdString()
+                + " has characters the Cyrillic code page cannot hold");
+}
+
+} // namespace
+
+TForm1::TForm1()
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Упорядоченный динамический список"));
+    SetBounds(298, 162, 696, 480);
+
+    Label1 = PlaceLabel(QStringLiteral("Label1"), QString(), 80, 80);
+    Label2 = PlaceLabel(QStringLiteral("Label2"), QStringLiteral("ВОЗРАСТ"), 136, 144);
+    Label3 = PlaceLabel(QStringLiteral("Label3"), QStringLiteral("ПОЛ"), 136, 184);
+    Age = Place(NewEdit("Age", this), 200, 144, 241, 21);
+    Pol = Place(NewEdit("Pol", this), 200, 184, 241, 21);
+    Add = Place(NewButton("Add", QStringLiteral("Добавить")), 72, 232, 161, 49);
+    Show = Place(NewButton("Show", QStringLiteral("Показать")), 240, 232, 161, 49);
+    Del = Place(NewButton("Del", QStringLiteral("Удалить")), 408, 232, 161, 49);
+    DelAll = Place(NewButton("DelAll", QStringLiteral("Удалить весь список")), 72, 296, 497, 81);
+    Panel1 = Place(new QLabel, 72, 40, 497, 65);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    Panel1->setTextFormat(Qt::PlainText);
+    Panel1->setAlignment(Qt::AlignCenter);
+    Panel1->setWordWrap(true);
+    Panel1->setText(QStringLiteral(
+        "Чтобы добавить персону в список, введите пол и возраст и щелкните на кнопке Добавить."));
+
+    Label2->setBuddy(Age);
+    Label3->setBuddy(Pol);
+    setTabOrder(Age, Pol);
+    setTabOrder(Pol, Add);
+    setTabOrder(Add, Show);
+    setTabOrder(Show, Del);
+    setTabOrder(Del, DelAll);
+    Age->setFocus();
+
+    OnClick(Add, &TForm1::AddClick);
+    OnClick(Show, &TForm1::ShowClick);
+    OnClick(Del, &TForm1::DelClick);
+    OnClick(DelAll, &TForm1::DelAllClick);
+}
+
+void TForm1::FormActivate()
+{
+    ++activations_;
+    list_.Forget();
+}
+
+void TForm1::ClearEdits()
+{
+    Age->clear();
+    Pol->clear();
+    Age->setFocus();
+}
+
+void TForm1::AddClick()
+{
+    list_.Insert(Bytes(Age), Bytes(Pol));
+    ClearEdits();
+}
+
+void TForm1::ShowClick()
+{
+    const TListing listing = list_.ListText();
+    if (listing.count > 0)
+        ShowMessage(messages::kListHeader + QString::fromStdString(Cp1251ToUtf8(listing.text)));
+    else
+        ShowMessage(messages::kNoElements);
+}
+
+void TForm1::DelClick()
+{
+    if (list_.IsEmpty()) {
+        MessageDlg(messages::kListEmpty, mtError, mbOK, 0);
+        return;
+    }
+    const QString age = Age->text();
+    const QString pol = Pol->text();
+    if (const auto position = list_.Find(Bytes(Age), Bytes(Pol))) {
+        // Cancel keeps the person and the typed texts.
+        if (MessageDlg(messages::kNodeWillBeRemoved, mtWarning, mbOK | mbCancel, 0) != mrOk) return;
+        list_.RemoveAt(*position);
+        MessageDlg(messages::NodeRemoved(age, pol), mtInformation, mbOK, 0);
+    } else {
+        MessageDlg(messages::NodeNotFound(age, pol), mtError, mbOK, 0);
+    }
+    ClearEdits();
+}
+
+void TForm1::DelAllClick()
+{
+    if (list_.IsEmpty()) {
+        MessageDlg(messages::kListEmpty, mtError, mbOK, 0);
+        return;
+    }
+    if (MessageDlg(messages::kListWillBeRemoved, mtWarning, mbOK | mbCancel, 0) != mrOk) return;
+    list_.Clear();
+    MessageDlg(messages::kListRemoved, mtInformation, mbOK, 0);
+}

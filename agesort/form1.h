@@ -1,0 +1,47 @@
+#pragma once
+// The person list window: an age and a sex box, and buttons to add a person,
+// show the list, remove one person and remove everyone.
+
+#include "personlist.h"
+
+#include "platform/form.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+class TForm1 : public platform::TForm {
+    Q_OBJECT
+public:
+    TForm1();
+
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLineEdit* Age;
+    QLineEdit* Pol;
+    QPushButton* Add;
+    QPushButton* Show;
+    QPushButton* Del;
+    QPushButton* DelAll;
+    QLabel* Panel1;
+
+    void AddClick();
+    void ShowClick();
+    void DelClick();
+    void DelAllClick();
+
+    const TPersonList& List() const { return list_; }
+    int Activations() const { return activations_; }
+
+protected:
+    void FormActivate() override;
+
+private:
+    void ClearEdits();
+
+    TPersonList list_;
+    int activations_ = 0;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,21 @@
+#include "codepagevalidator.h"
+
+#include "codepage.h"
+
+#include <QApplication>
+
+namespace platform {
+
+bool CodePageValidator::Fits(const QString& text)
+{
+    return Utf8ToCp1251(text.toStdString()).has_value();
+}
+
+QValidator::State CodePageValidator::validate(QString& input, int&) const
+{
+    if (Fits(input)) return Acceptable;
+    QApplication::beep();
+    return Invalid;
+}
+
+} // namespace platform

@@ -1,0 +1,19 @@
+#pragma once
+// Lets an edit box take only text that the Cyrillic code page can hold, so
+// that what is stored always converts back to what was typed. A refused
+// keystroke or paste leaves the box's text as it was, with the system's beep.
+
+#include <QValidator>
+
+namespace platform {
+
+class CodePageValidator : public QValidator {
+    Q_OBJECT
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override;
+
+    static bool Fits(const QString& text);
+};
+
+} // namespace platform
