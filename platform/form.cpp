@@ -103,7 +103,8 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
     if (!widget || widget->window() != this || widget != QApplication::focusWidget()) return false;
     auto* key = static_cast<QKeyEvent*>(event);
 
-    // The arrows move the focus between buttons before anything sees them.
+    // The arrows move the focus between buttons before anything sees them;
+    // Tab moves it along the tab order.
     switch (key->key()) {
     case Qt::Key_Left:
     case Qt::Key_Right:
@@ -113,6 +114,9 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
             && moveFocusAmongButtons(key->key()))
             return true;
         return false;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return false; // focus navigation, not a key for the window
     default:
         break;
     }

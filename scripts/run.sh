@@ -5,8 +5,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 program="${1:-}"
 case "$program" in
-  odesolve|agesort) ;;
-  *) echo "usage: $0 odesolve|agesort" >&2; exit 2 ;;
+  odesolve|agesort|shapemove) ;;
+  *) echo "usage: $0 odesolve|agesort|shapemove" >&2; exit 2 ;;
 esac
 bash "$here/scripts/setup.sh"
 bash "$here/scripts/build.sh" "$program"

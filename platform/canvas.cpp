@@ -1,0 +1,61 @@
+#include "canvas.h"
+
+#include <algorithm>
+
+namespace platform {
+
+QColor ToQColor(TColor color, const QPalette& palette)
+{
+    const auto bits = static_cast<std::uint32_t>(color);
+    if (bits & 0x80000000u) {
+        switch (bits & 0xFFu) {
+        case 5: return palette.color(QPalette::Base);        // window
+        case 8: return palette.color(QPalette::Text);        // window text
+        case 18: return palette.color(QPalette::ButtonText); // button text
+        case 15:                                             // button face
+        default: return palette.color(QPalette::Window);
+        }
+    }
+    return QColor(static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF),
+                  static_cast<int>((bits >> 16) & 0xFF));
+}
+
+TCanvas::TCanvas(QImage& image, const QPalette& palette) : image_(image), palette_(palette)
+{
+    if (image_.format() != QImage::Format_RGB32) image_ = image_.convertToFormat(QImage::Format_RGB32);
+}
+
+void TCanvas::Fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, QRgb rgb)
+{
+    left = std::max<std::int64_t>(left, 0);
+    top = std::max<std::int64_t>(top, 0);
+    right = std::min<std::int64_t>(right, image_.width());
+    bottom = std::min<std::int64_t>(bottom, image_.height());
+    if (left >= right || top >= bottom) return;
+    for (std::int64_t y = top; y < bottom; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image_.scanLine(static_cast<int>(y)));
+        std::fill(row + left, row + right, rgb);
+    }
+}
+
+void TCanvas::FrameRect(const TRect& r)
+{
+    const QRgb rgb = ToQColor(Brush.Color, palette_).rgb();
+    const std::int64_t w = r.Right - r.Left;
+    const std::int64_t h = r.Bottom - r.Top;
+    if (w < 0 || h < 0 || (w == 0 && h == 0)) return;
+    if (w == 0) {
+        Fill(r.Left, r.Top, r.Left + 1, r.Bottom, rgb);
+        return;
+    }
+    if (h == 0) {
+        Fill(r.Left, r.Top, r.Right, r.Top + 1, rgb);
+        return;
+    }
+    Fill(r.Left, r.Top, r.Right, r.Top + 1, rgb);           // top
+    Fill(r.Left, r.Bottom - 1, r.Right, r.Bottom, rgb);     // bottom
+    Fill(r.Left, r.Top, r.Left + 1, r.Bottom, rgb);         // left
+    Fill(r.Right - 1, r.Top, r.Right, r.Bottom, rgb);       // right
+}
+
+} // namespace platform
