@@ -41,7 +41,9 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, DialogIc
 {
     setWindowTitle(title);
     setModal(true);
-    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    // A title and a close box, no minimise or maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowCloseButtonHint);
 
     auto* body = new QHBoxLayout;
     body->setSpacing(16);
