@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 
 using TStateVector = std::array<double, 51>;              // [0] is x, [1..50] are y1..y50
 using TDerivFunc = double (*)(const TStateVector&);        // right-hand side of one equation
@@ -23,6 +24,20 @@ enum SolveCode : std::uint8_t {
 inline constexpr int kMaxEquations = 10;
 inline constexpr int kMaxReturn = 50;
 
+// Lets a long run report its progress and be stopped between steps.
+class TRunControl {
+public:
+    virtual ~TRunControl() = default;
+    // Called every few thousand steps; false stops the run.
+    virtual bool Continue(std::int64_t stepsDone, std::int64_t stepsTotal) = 0;
+};
+
+// A run stopped by its TRunControl; Solution is left untouched.
+class SolveCancelled : public std::exception {
+public:
+    const char* what() const noexcept override { return "The run was cancelled"; }
+};
+
 // Runs the checks, then NumIntervals steps from InitialValues, and writes rows
 // 0..NumReturn of Solution: row r is the state after step
 // ceil(r * NumIntervals / NumReturn). A refused run (SolveError != 0) writes
@@ -32,6 +47,22 @@ void SolveSystemRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::
                     double LowLimit, double UpperLimit, std::int32_t NumIntervals,
                     TSolutionMatrix& Solution, std::uint8_t& SolveError,
                     const TDerivTable& DerivTable);
+
+// The same, reporting to control (which may be null) as it goes.
+void SolveSystemRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
+                    double LowLimit, double UpperLimit, std::int32_t NumIntervals,
+                    TSolutionMatrix& Solution, std::uint8_t& SolveError,
+                    const TDerivTable& DerivTable, TRunControl* control);
+
+// A stepping loop compiled for one particular table: the same operations in
+// the same order, so the same results and the same faults, with the table's
+// functions called directly. Fills rows 0..NumReturn; h is the checked step.
+using TCompiledSolve = void (*)(std::int32_t NumEq, const TStateVector& InitialValues,
+                                std::int32_t NumReturn, double h, std::int32_t NumIntervals,
+                                TSolutionMatrix& rows, TRunControl* control);
+
+// SolveSystemRK4 runs `solve` whenever it is handed exactly this table.
+void RegisterCompiledTable(const TDerivTable& table, TCompiledSolve solve);
 
 // The checks alone, in their order, a later failure overwriting an earlier one.
 std::uint8_t CheckInputs(std::int32_t NumEq, std::int32_t NumReturn, double LowLimit,

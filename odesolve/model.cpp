@@ -1,5 +1,29 @@
 #include "model.h"
 
+#include "rk4.h"
+
+namespace {
+
+// The model's entries called directly, for the compiled stepping loop.
+struct ModelEval {
+    template <class A>
+    void Evaluate(const TStateVector& v, double h, TSlopes& k) const
+    {
+        k[1] = A::Mul(h, Deriv1Of<A>(v));
+        k[2] = A::Mul(h, Deriv2Of<A>(v));
+        k[3] = A::Mul(h, Deriv3Of(v));
+        for (std::size_t i = 4; i <= kMaxEquations; ++i) k[i] = A::Mul(h, 0.0); // Deriv4..Deriv10
+    }
+};
+
+void SolveModel(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn, double h,
+                std::int32_t NumIntervals, TSolutionMatrix& rows, TRunControl* control)
+{
+    RunSteps(ModelEval{}, NumEq, InitialValues, NumReturn, h, NumIntervals, rows, control);
+}
+
+} // namespace
+
 double Deriv1(const TStateVector& v) { return Deriv1Of(v); }
 double Deriv2(const TStateVector& v) { return Deriv2Of(v); }
 double Deriv3(const TStateVector& v) { return Deriv3Of(v); }
@@ -15,5 +39,7 @@ const TDerivTable& ModelDerivTable()
 {
     static const TDerivTable table{Deriv1, Deriv2, Deriv3, Deriv4, Deriv5,
                                    Deriv6, Deriv7, Deriv8, Deriv9, Deriv10};
+    static const bool compiled = (RegisterCompiledTable(table, SolveModel), true);
+    (void)compiled;
     return table;
 }

@@ -1,9 +1,13 @@
 #pragma once
 // One classical Runge-Kutta step and the loop that drives it. The arithmetic
 // is a policy: the plain one runs every step, the checked one replays a step
-// whose flags show a fault, to name the first faulting operation.
+// whose flags show a fault, to name the first faulting operation. What the
+// right-hand sides are is a policy too (a table of functions, or a model
+// known at compile time), and each state goes to an observer that keeps
+// what it needs.
 
 #include "initval.h"
+#include "return_points.h"
 #include "platform/fpfault.h"
 
 #include <cstdint>
@@ -33,8 +37,8 @@ struct Rk4Work {
 // next := the state one step of size h after cur. Elements of next above
 // numEq are left as they are (the caller keeps them equal to cur's).
 template <class A, class Eval>
-void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
-             int numEq, const Eval& eval)
+inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
+                    int numEq, const Eval& eval)
 {
     TStateVector& s = w.stage;
     eval.template Evaluate<A>(cur, h, w.k1);
@@ -58,13 +62,27 @@ void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, 
     }
 }
 
+// No progress reports: the loop pays nothing for them.
+struct NoControl {
+    static constexpr bool kActive = false;
+    bool Continue(std::int64_t, std::int64_t) { return true; }
+};
+
+struct ReportTo {
+    static constexpr bool kActive = true;
+    TRunControl& control;
+    bool Continue(std::int64_t done, std::int64_t total) { return control.Continue(done, total); }
+};
+
+inline constexpr std::int64_t kStepsPerCheck = 4096;
+
 // Steps numIntervals times from init, handing each state (step 0 included)
 // to observe(step, state). Flags are tested once per step; a step that
 // raised one is replayed operation by operation, which throws the first
 // fault. Call inside a platform::fp::FaultScope.
-template <class Eval, class Observer>
+template <class Eval, class Observer, class Control>
 void IntegrateFixed(const TStateVector& init, int numEq, double h, std::int64_t numIntervals,
-                    const Eval& eval, Observer& observe)
+                    const Eval& eval, Observer& observe, Control& control)
 {
     using namespace platform::fp;
     TStateVector a = init, b = init;
@@ -74,6 +92,7 @@ void IntegrateFixed(const TStateVector& init, int numEq, double h, std::int64_t 
     TStateVector* next = &b;
     const double half = CheckedArith::Div(h, 2.0);
     observe(0, *cur);
+    std::int64_t untilCheck = kStepsPerCheck;
     for (std::int64_t n = 1; n <= numIntervals; ++n) {
         Rk4Step<PlainArith>(*cur, *next, w, h, half, numEq, eval);
         Publish(next);
@@ -85,5 +104,28 @@ void IntegrateFixed(const TStateVector& init, int numEq, double h, std::int64_t 
         }
         std::swap(cur, next);
         observe(n, *cur);
+        if constexpr (Control::kActive) {
+            if (--untilCheck == 0) {
+                untilCheck = kStepsPerCheck;
+                const bool goOn = control.Continue(n, numIntervals);
+                ClearFaults(); // whatever the caller's code raised is not the run's
+                if (!goOn) throw SolveCancelled();
+            }
+        }
+    }
+}
+
+// The whole stepping for one evaluator: rows 0..numReturn of `rows`.
+template <class Eval>
+void RunSteps(const Eval& eval, std::int32_t numEq, const TStateVector& init, std::int32_t numReturn,
+              double h, std::int32_t numIntervals, TSolutionMatrix& rows, TRunControl* control)
+{
+    ReturnPoints keep(numIntervals, numReturn, rows);
+    if (control) {
+        ReportTo report{*control};
+        IntegrateFixed(init, numEq, h, numIntervals, eval, keep, report);
+    } else {
+        NoControl none;
+        IntegrateFixed(init, numEq, h, numIntervals, eval, keep, none);
     }
 }

@@ -20,8 +20,19 @@ inline void Publish(const void* p) noexcept { asm volatile("" ::"r"(p) : "memory
 
 inline int RaisedFaults() noexcept
 {
+#if defined(__x86_64__) && defined(__SSE2_MATH__)
+    // Doubles are computed in SSE registers here, so the SSE status register
+    // holds every flag our arithmetic can raise; reading it directly spares
+    // the library call in the stepping loop. Its flag bits are the same as
+    // FE_INVALID (1), FE_DIVBYZERO (4) and FE_OVERFLOW (8).
+    static_assert(FE_INVALID == 1 && FE_DIVBYZERO == 4 && FE_OVERFLOW == 8);
+    unsigned int csr;
+    asm volatile("stmxcsr %0" : "=m"(csr)::"memory");
+    return static_cast<int>(csr) & kFaultFlags;
+#else
     asm volatile("" ::: "memory");
     return std::fetestexcept(kFaultFlags);
+#endif
 }
 
 inline void ClearFaults() noexcept

@@ -317,3 +317,82 @@ TEST(SolveSystemRK4, UnderflowIsNotAFault)
 }
 
 } // namespace
+
+namespace {
+
+// The model's table with one entry swapped for an equal function, so that the
+// solver takes its general path rather than the loop compiled for the model.
+TDerivTable GeneralModelTable()
+{
+    TDerivTable t = ModelDerivTable();
+    t[3] = Zero;
+    return t;
+}
+
+TEST(SolveSystemRK4, TheCompiledModelLoopGivesTheGeneralPathsResultsAndFaults)
+{
+    const struct { int n, r, eq; double lo, hi; } runs[] = {
+        {1, 1, 3, 0, 1}, {1000, 50, 3, 0, 30}, {333, 7, 2, 5, -5}, {64, 8, 1, 0, 2}, {10, 10, 10, 0, 1}};
+    for (const auto& run : runs) {
+        TStateVector init{};
+        init[0] = run.lo;
+        init[7] = 0.25;
+        TSolutionMatrix compiled = Filled(0.0), general = Filled(0.0);
+        std::uint8_t c1 = 99, c2 = 99;
+        SolveSystemRK4(run.eq, init, run.r, run.lo, run.hi, run.n, compiled, c1, ModelDerivTable());
+        SolveSystemRK4(run.eq, init, run.r, run.lo, run.hi, run.n, general, c2, GeneralModelTable());
+        ASSERT_EQ(c1, kSolveOk);
+        ASSERT_EQ(c2, kSolveOk);
+        EXPECT_TRUE(SameBits(compiled, general)) << run.n << "/" << run.r;
+    }
+    for (const TDerivTable& table : {ModelDerivTable(), GeneralModelTable()}) {
+        TSolutionMatrix sol{};
+        std::uint8_t code = 99;
+        try {
+            SolveSystemRK4(1, TStateVector{}, 1, 0.0, 1e300, 1, sol, code, table);
+            FAIL() << "no error";
+        } catch (const FloatError& e) {
+            EXPECT_EQ(e.fault(), FloatFault::Overflow);
+        }
+    }
+}
+
+class CountingControl : public TRunControl {
+public:
+    explicit CountingControl(int stopAt) : stopAt_(stopAt) {}
+    bool Continue(std::int64_t done, std::int64_t total) override
+    {
+        EXPECT_GT(done, last_);
+        EXPECT_LE(done, total);
+        last_ = done;
+        return ++calls_ != stopAt_;
+    }
+    int calls() const { return calls_; }
+
+private:
+    int stopAt_;
+    int calls_ = 0;
+    std::int64_t last_ = 0;
+};
+
+TEST(SolveSystemRK4, AControlSeesProgressAndCanStopTheRun)
+{
+    TSolutionMatrix plain = Filled(0.0), watched = Filled(0.0);
+    std::uint8_t code = 99;
+    SolveSystemRK4(3, TStateVector{}, 5, 0.0, 1.0, 100000, plain, code, ModelDerivTable());
+    CountingControl goOn(-1);
+    SolveSystemRK4(3, TStateVector{}, 5, 0.0, 1.0, 100000, watched, code, ModelDerivTable(), &goOn);
+    EXPECT_GE(goOn.calls(), 20);
+    EXPECT_TRUE(SameBits(plain, watched));
+
+    TSolutionMatrix untouched = Filled(9.0);
+    CountingControl stop(2);
+    EXPECT_THROW(SolveSystemRK4(3, TStateVector{}, 5, 0.0, 1.0, 100000, untouched, code,
+                                ModelDerivTable(), &stop),
+                 SolveCancelled);
+    EXPECT_EQ(stop.calls(), 2);
+    EXPECT_EQ(code, kSolveOk);
+    EXPECT_TRUE(SameBits(untouched, Filled(9.0)));
+}
+
+} // namespace
