@@ -1,6 +1,12 @@
 #include "form1.h"
 
+#include "plot_data.h"
+#include "run_progress.h"
+
 #include "platform/localenumbers.h"
+
+#include <QCloseEvent>
+#include <QResizeEvent>
 
 TForm1* Form1 = nullptr;
 
@@ -36,6 +42,9 @@ TForm1::TForm1()
     Memo1 = Place(new platform::TMemo, 96, 224, 185, 89);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->SetText(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(QStringLiteral("Results"));
+    Chart = new SolutionChart(this);
+    placeChart();
 
     Label1->setBuddy(Edit1);
     Label2->setBuddy(Edit2);
@@ -53,12 +62,82 @@ TForm1::TForm1()
     OnClick(Button1, &TForm1::Button1Click);
 }
 
+// The free area right of the memo and below the button.
+void TForm1::placeChart()
+{
+    const int left = 296, top = 176;
+    Chart->setGeometry(left, top, std::max(120, width() - left - 8), std::max(100, height() - top - 8));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    placeChart();
+    platform::TForm::resizeEvent(event);
+}
+
 void TForm1::Button1Click()
 {
+    if (Running()) return; // one run at a time
     const std::string sep = platform::LocaleDecimalSeparator().toStdString();
     const std::array<std::string, 5> texts{Edit1->text().toStdString(), Edit2->text().toStdString(),
                                            Edit3->text().toStdString(), Edit4->text().toStdString(),
                                            Edit5->text().toStdString()};
-    const std::string result = state_.Run(texts, sep);
-    Memo1->SetText(QString::fromStdString(result));
+    state_.ResetInputs();
+    state_.ReadInputs(texts, sep);
+
+    bool finished = false;
+    {
+        RunProgress progress(this);
+        progress_ = &progress;
+        struct Done {
+            RunProgress*& p;
+            ~Done() { p = nullptr; }
+        } done{progress_};
+        try {
+            state_.Solve(&progress);
+            finished = true;
+        } catch (const SolveCancelled&) {
+            // Asked for: nothing to report, and nothing changes.
+        }
+    }
+    if (finished) {
+        Memo1->SetText(QString::fromStdString(state_.ResultText(sep)));
+        Chart->ShowPlot(MakePlot(state_.Solution, state_.NumReturn, state_.NumEq));
+    }
+    if (closeAfterRun_) close();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    // While a run is in progress the window takes no input; the progress
+    // dialog, a window of its own, does.
+    if (Running()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+        case QEvent::Shortcut:
+        case QEvent::ShortcutOverride:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == this) return true;
+            break;
+        default:
+            break;
+        }
+    }
+    return platform::TForm::eventFilter(watched, event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (Running()) {
+        // Stop the run first; the window closes once it has unwound.
+        closeAfterRun_ = true;
+        progress_->Cancel();
+        event->ignore();
+        return;
+    }
+    platform::TForm::closeEvent(event);
 }

@@ -3,6 +3,7 @@
 // built-in model, and a memo with one value per returned point.
 
 #include "session.h"
+#include "solution_chart.h"
 
 #include "platform/form.h"
 #include "platform/memo.h"
@@ -28,13 +29,24 @@ public:
     QLineEdit* Edit5;
     QPushButton* Button1;
     platform::TMemo* Memo1;
+    SolutionChart* Chart; // the last successful run's curves
 
     void Button1Click();
 
     const IntegratorSession& State() const { return state_; }
+    bool Running() const { return progress_ != nullptr; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeChart();
+
     IntegratorSession state_;
+    class RunProgress* progress_ = nullptr; // while a run is in progress
+    bool closeAfterRun_ = false;
 };
 
 extern TForm1* Form1;

@@ -70,7 +70,7 @@ void SolveSystemRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::
     if (const TCompiledSolve compiled = CompiledFor(DerivTable))
         compiled(NumEq, InitialValues, NumReturn, h, NumIntervals, rows, control);
     else
-        RunSteps(TableEval{DerivTable}, NumEq, InitialValues, NumReturn, h, NumIntervals, rows, control);
+        RunSteps(TableEval{DerivTable}, EqCount{NumEq}, InitialValues, NumReturn, h, NumIntervals, rows, control);
     for (std::int32_t r = 0; r <= NumReturn; ++r) Solution[r] = rows[r];
 }
 

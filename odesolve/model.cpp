@@ -19,7 +19,13 @@ struct ModelEval {
 void SolveModel(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn, double h,
                 std::int32_t NumIntervals, TSolutionMatrix& rows, TRunControl* control)
 {
-    RunSteps(ModelEval{}, NumEq, InitialValues, NumReturn, h, NumIntervals, rows, control);
+    // The model's own three equations get loops unrolled for their count.
+    switch (NumEq) {
+    case 1: return RunSteps(ModelEval{}, FixedEqCount<1>{}, InitialValues, NumReturn, h, NumIntervals, rows, control);
+    case 2: return RunSteps(ModelEval{}, FixedEqCount<2>{}, InitialValues, NumReturn, h, NumIntervals, rows, control);
+    case 3: return RunSteps(ModelEval{}, FixedEqCount<3>{}, InitialValues, NumReturn, h, NumIntervals, rows, control);
+    default: return RunSteps(ModelEval{}, EqCount{NumEq}, InitialValues, NumReturn, h, NumIntervals, rows, control);
+    }
 }
 
 } // namespace

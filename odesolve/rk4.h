@@ -34,12 +34,25 @@ struct Rk4Work {
     TSlopes k1, k2, k3, k4;
 };
 
+// The number of equations, known only at run time...
+struct EqCount {
+    int n;
+    int operator()() const { return n; }
+};
+
+// ...or at compile time, so that the loops over the equations unroll.
+template <int N>
+struct FixedEqCount {
+    constexpr int operator()() const { return N; }
+};
+
 // next := the state one step of size h after cur. Elements of next above
 // numEq are left as they are (the caller keeps them equal to cur's).
-template <class A, class Eval>
+template <class A, class Eval, class Count>
 inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
-                    int numEq, const Eval& eval)
+                    Count count, const Eval& eval)
 {
+    const int numEq = count();
     TStateVector& s = w.stage;
     eval.template Evaluate<A>(cur, h, w.k1);
     s[0] = A::Add(cur[0], half);
@@ -80,8 +93,8 @@ inline constexpr std::int64_t kStepsPerCheck = 4096;
 // to observe(step, state). Flags are tested once per step; a step that
 // raised one is replayed operation by operation, which throws the first
 // fault. Call inside a platform::fp::FaultScope.
-template <class Eval, class Observer, class Control>
-void IntegrateFixed(const TStateVector& init, int numEq, double h, std::int64_t numIntervals,
+template <class Eval, class Observer, class Control, class Count>
+void IntegrateFixed(const TStateVector& init, Count numEq, double h, std::int64_t numIntervals,
                     const Eval& eval, Observer& observe, Control& control)
 {
     using namespace platform::fp;
@@ -116,8 +129,8 @@ void IntegrateFixed(const TStateVector& init, int numEq, double h, std::int64_t 
 }
 
 // The whole stepping for one evaluator: rows 0..numReturn of `rows`.
-template <class Eval>
-void RunSteps(const Eval& eval, std::int32_t numEq, const TStateVector& init, std::int32_t numReturn,
+template <class Eval, class Count = EqCount>
+void RunSteps(const Eval& eval, Count numEq, const TStateVector& init, std::int32_t numReturn,
               double h, std::int32_t numIntervals, TSolutionMatrix& rows, TRunControl* control)
 {
     ReturnPoints keep(numIntervals, numReturn, rows);

@@ -52,10 +52,10 @@ void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, cons
     for (std::int32_t i = 1; i <= last; ++i) InitialValues[static_cast<std::size_t>(i)] = 0.0;
 }
 
-void IntegratorSession::Solve()
+void IntegratorSession::Solve(TRunControl* control)
 {
     SolveSystemRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
-                   SolveError, DerivTable);
+                   SolveError, DerivTable, control);
     if (SolveError != kSolveOk) throw platform::Error(SolveErrorMessage(SolveError));
 }
 

@@ -28,8 +28,9 @@ struct IntegratorSession {
     void ReadInputs(const std::array<std::string, 5>& texts, const std::string& decimalSeparator);
 
     // Runs the solver; a refused run throws platform::Error with the code's
-    // message, leaving Solution as it was.
-    void Solve();
+    // message, leaving Solution as it was. control, if any, sees the progress
+    // and may stop the run (SolveCancelled).
+    void Solve(TRunControl* control = nullptr);
 
     // One line per returned row, each y2 followed by a carriage return.
     std::string ResultText(const std::string& decimalSeparator) const;

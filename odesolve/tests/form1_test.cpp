@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLocale>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
+#include <QTimer>
+#include <QtCharts/QLineSeries>
 
+#include <functional>
 #include <memory>
 
 using platform::DialogIcon;
@@ -169,6 +174,136 @@ TEST_F(OdesolveWindow, ReadsAndWritesTheLocalesDecimalSeparator)
     EXPECT_TRUE(lines[1].startsWith("0,")) << lines[1].toStdString();
     Type({"0", "0.5", "2", "2", "3"});
     ExpectErrorBox(Click(), "'0.5' is not a valid floating point value.");
+}
+
+QList<QLineSeries*> Curves(const TForm1& form)
+{
+    QList<QLineSeries*> out;
+    for (QAbstractSeries* s : form.Chart->chart()->series()) out << qobject_cast<QLineSeries*>(s);
+    return out;
+}
+
+TEST_F(OdesolveWindow, ThePlotShowsTheLastSuccessfulRunAndKeepsIt)
+{
+    const QRect chart = form->Chart->geometry();
+    EXPECT_GE(chart.left(), form->Memo1->geometry().right());
+    EXPECT_GE(chart.top(), form->Button1->geometry().bottom());
+    EXPECT_TRUE(form->rect().contains(chart));
+    EXPECT_TRUE(Curves(*form).isEmpty());
+
+    Type({"0", "2", "8", "4", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    auto curves = Curves(*form);
+    ASSERT_EQ(curves.size(), 3);
+    EXPECT_EQ(curves[0]->name(), "y1");
+    EXPECT_EQ(curves[2]->name(), "y3");
+    ASSERT_EQ(curves[1]->count(), 5);
+    EXPECT_EQ(curves[1]->at(4), QPointF(2.0, form->State().Solution[4][2]));
+    EXPECT_TRUE(form->Chart->chart()->legend()->isVisible());
+
+    Type({"0", "2", "8", "4", "0"});
+    ExpectErrorBox(Click(), "NumEq must be at least 1.");
+    curves = Curves(*form);
+    ASSERT_EQ(curves.size(), 3);
+    EXPECT_EQ(curves[1]->count(), 5);
+
+    Type({"3", "-1", "1", "1", "1"});
+    ASSERT_TRUE(Click().isEmpty());
+    curves = Curves(*form);
+    ASSERT_EQ(curves.size(), 1);
+    EXPECT_EQ(curves[0]->count(), 2);
+}
+
+// Watches for the progress dialog while a run is in progress and acts on it once.
+class ProgressWatcher {
+public:
+    explicit ProgressWatcher(std::function<void(QDialog*)> act) : act_(std::move(act))
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start(10);
+    }
+    bool seen() const { return seen_; }
+    QString label;
+
+private:
+    void poll()
+    {
+        if (seen_) return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "RunProgress" && w->isVisible()) {
+                seen_ = true;
+                if (auto* l = w->findChild<QLabel*>("steps")) label = l->text();
+                act_(static_cast<QDialog*>(w));
+                return;
+            }
+    }
+    std::function<void(QDialog*)> act_;
+    QTimer timer_;
+    bool seen_ = false;
+};
+
+class OdesolveLongRun : public OdesolveWindow {
+protected:
+    void SetUp() override
+    {
+        OdesolveWindow::SetUp();
+        Type({"0", "2", "8", "4", "3"});
+        ASSERT_TRUE(Click().isEmpty());
+        memo = form->Memo1->Text();
+        rows = form->State().Solution;
+        Type({"0", "1", "200000000", "50", "3"});
+    }
+    void ExpectNothingChanged()
+    {
+        EXPECT_EQ(form->Memo1->Text(), memo);
+        EXPECT_TRUE(form->State().Solution == rows);
+        EXPECT_EQ(Curves(*form).size(), 3);
+        EXPECT_EQ(form->State().SolveError, 0);
+        EXPECT_FALSE(form->Running());
+    }
+    QString memo;
+    TSolutionMatrix rows;
+};
+
+TEST_F(OdesolveLongRun, ShowsProgressTakesNoSecondRunAndCancelKeepsEverything)
+{
+    int clicksDuringRun = 0;
+    ProgressWatcher watcher([&](QDialog* dialog) {
+        EXPECT_TRUE(form->Running());
+        QTest::mouseClick(form->Button1, Qt::LeftButton); // the window takes no input now
+        ++clicksDuringRun;
+        auto* cancel = dialog->findChild<QPushButton*>("cancel");
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_EQ(cancel->text(), "Cancel");
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    const auto boxes = Click();
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_EQ(clicksDuringRun, 1);
+    EXPECT_TRUE(watcher.label.startsWith("Steps done: ")) << watcher.label.toStdString();
+    EXPECT_TRUE(watcher.label.endsWith(" of 200000000")) << watcher.label.toStdString();
+    EXPECT_TRUE(boxes.isEmpty()); // cancelled on purpose: no box
+    ExpectNothingChanged();
+}
+
+TEST_F(OdesolveLongRun, ClosingTheWindowStopsTheRunAndThenCloses)
+{
+    ProgressWatcher watcher([&](QDialog*) { form->close(); });
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_FALSE(form->isVisible());
+    ExpectNothingChanged();
+}
+
+TEST_F(OdesolveWindow, ARunOfOverHalfASecondShowsProgressThenItsResults)
+{
+    Type({"0", "10", "20000000", "50", "3"});
+    ProgressWatcher watcher([](QDialog*) {});
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_EQ(form->Memo1->Text().count('\r'), 51);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->objectName() == "RunProgress" && w->isVisible());
 }
 
 } // namespace
