@@ -27,11 +27,12 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     setObjectName(QStringLiteral("Chart"));
     setAccessibleName(QStringLiteral("Solution plot"));
     setRenderHint(QPainter::Antialiasing);
-    auto* chart = new QChart;
-    chart->setMargins(QMargins(2, 2, 2, 2));
-    chart->legend()->setAlignment(Qt::AlignBottom);
-    chart->setBackgroundRoundness(0);
-    setChart(chart);
+    // The view's own chart: a chart handed to setChart would release, not
+    // delete, the one the view made.
+    QChart* c = chart();
+    c->setMargins(QMargins(2, 2, 2, 2));
+    c->legend()->setAlignment(Qt::AlignBottom);
+    c->setBackgroundRoundness(0);
 }
 
 void SolutionChart::ShowPlot(const PlotData& plot)

@@ -147,8 +147,19 @@ INSTANTIATE_TEST_SUITE_P(Table, OdesolveRefusals, ::testing::Values(
     Refusal{{"0", "1", "4", "-3000000000", "3"}, "'-3000000000' is out of range for NumReturn."},
     Refusal{{"0", "1", "4", "2", "1e19"}, "Invalid floating point operation."},
     Refusal{{"1e400", "1", "4", "2", "3"}, "Floating point overflow."},
-    Refusal{{"0", "1e300", "1", "1", "3"}, "Floating point overflow."},
     Refusal{{"0", "1", "4", "two", "3"}, "'two' is not a valid floating point value."}));
+
+TEST_F(OdesolveWindow, AFaultInTheSolverShowsTheBoxAndKeepsEverything)
+{
+    Type({"0", "2", "8", "4", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    const QString memo = form->Memo1->Text();
+    const TSolutionMatrix rows = form->State().Solution;
+    Type({"0", "1e300", "1", "1", "3"});
+    ExpectErrorBox(Click(), "Floating point overflow.");
+    EXPECT_EQ(form->Memo1->Text(), memo);
+    EXPECT_TRUE(form->State().Solution == rows);
+}
 
 TEST_F(OdesolveWindow, TenPointNineStepsTenTimes)
 {

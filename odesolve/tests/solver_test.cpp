@@ -238,7 +238,7 @@ TEST(SolveSystemRK4, ARefusedRunLeavesTheEarlierRows)
     EXPECT_TRUE(SameBits(sol, earlier));
 }
 
-TEST(SolveSystemRK4, OverflowInTheSecondStageRaisesAndWritesNothing)
+TEST(SolveSystemRK4, OverflowInTheSecondStageIsAFaultThatWritesNothing)
 {
     TSolutionMatrix sol = Filled(1.5), before = sol;
     std::uint8_t code = 99;
@@ -253,7 +253,7 @@ TEST(SolveSystemRK4, OverflowInTheSecondStageRaisesAndWritesNothing)
     EXPECT_TRUE(SameBits(sol, before));
 }
 
-TEST(SolveSystemRK4, AnOverflowingIntervalRaisesInTheStep)
+TEST(SolveSystemRK4, AnOverflowingIntervalIsAFaultInTheStep)
 {
     TSolutionMatrix sol{};
     std::uint8_t code = 99;
@@ -329,7 +329,7 @@ TDerivTable GeneralModelTable()
     return t;
 }
 
-TEST(SolveSystemRK4, TheCompiledModelLoopGivesTheGeneralPathsResultsAndFaults)
+TEST(SolveSystemRK4, TheCompiledModelLoopGivesTheGeneralPathsResults)
 {
     const struct { int n, r, eq; double lo, hi; } runs[] = {
         {1, 1, 3, 0, 1}, {1000, 50, 3, 0, 30}, {333, 7, 2, 5, -5}, {64, 8, 1, 0, 2}, {10, 10, 10, 0, 1}};
@@ -345,6 +345,10 @@ TEST(SolveSystemRK4, TheCompiledModelLoopGivesTheGeneralPathsResultsAndFaults)
         ASSERT_EQ(c2, kSolveOk);
         EXPECT_TRUE(SameBits(compiled, general)) << run.n << "/" << run.r;
     }
+}
+
+TEST(SolveSystemRK4, TheCompiledModelLoopAndTheGeneralPathRaiseTheSameFault)
+{
     for (const TDerivTable& table : {ModelDerivTable(), GeneralModelTable()}) {
         TSolutionMatrix sol{};
         std::uint8_t code = 99;
