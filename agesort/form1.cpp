@@ -65,6 +65,8 @@ TForm1::TForm1()
     Panel1->setText(QStringLiteral(
         "Чтобы добавить персону в список, введите пол и возраст и щелкните на кнопке Добавить."));
 
+    Age->setAccessibleName(Label2->text());
+    Pol->setAccessibleName(Label3->text());
     Label2->setBuddy(Age);
     Label3->setBuddy(Pol);
     setTabOrder(Age, Pol);

@@ -46,6 +46,10 @@ TForm1::TForm1()
     Chart = new SolutionChart(this);
     placeChart();
 
+    // Each box is named after its label, for screen readers.
+    for (auto [label, edit] : {std::pair{Label1, Edit1}, std::pair{Label2, Edit2}, std::pair{Label3, Edit3},
+                               std::pair{Label4, Edit4}, std::pair{Label5, Edit5}})
+        edit->setAccessibleName(label->text());
     Label1->setBuddy(Edit1);
     Label2->setBuddy(Edit2);
     Label3->setBuddy(Edit3);

@@ -40,6 +40,8 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, DialogIc
     : QDialog(parent), text_(text), icon_(icon), escapeResult_(escapeResult)
 {
     setWindowTitle(title);
+    setAccessibleName(title);
+    setAccessibleDescription(CrToLineBreaks(text));
     setModal(true);
     // A title and a close box, no minimise or maximise.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint

@@ -1,9 +1,64 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite headless.
+# Installs what is missing, builds, and runs the whole test suite headless:
+# the unit and window tests (Qt's offscreen platform) and the benchmark once,
+# the programs in a real X session (Xvfb, a window manager, the accessibility
+# bus), the unit and window tests again under AddressSanitizer and
+# UndefinedBehaviorSanitizer and under valgrind's memcheck, and a short run of
+# each fuzzer. FUZZ_SECONDS sets the fuzzers' time (default 30).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$here/scripts/setup.sh"
-bash "$here/scripts/build.sh"
+jobs="$(nproc)"
+fuzz_seconds="${FUZZ_SECONDS:-30}"
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1
+
+step() { printf '\n=== %s\n' "$*"; }
+
+# Each ctest run's count goes into the closing total.
+passed=0
+counted_ctest() {
+  local log
+  log="$(mktemp)"
+  ctest --output-on-failure -j "$jobs" "$@" | tee "$log"
+  local n
+  n="$(sed -n 's/.*tests passed, 0 tests failed out of \([0-9]*\).*/\1/p' "$log" | tail -1)"
+  rm -f "$log"
+  passed=$((passed + ${n:-0}))
+}
+
+bash "$here/scripts/setup.sh"
+
+step "build and test"
+bash "$here/scripts/build.sh"
 cd "$here/build"
-ctest --output-on-failure -j "$(nproc)"
+counted_ctest -LE e2e
+
+step "the programs in a real window (Xvfb, openbox, accessibility bus)"
+counted_ctest -L e2e
+
+step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
+[ -f "$here/build-asan/build.ninja" ] || cmake --preset asan -S "$here" >/dev/null
+cmake --build "$here/build-asan"
+cd "$here/build-asan"
+ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+LSAN_OPTIONS="suppressions=$here/tools/sanitizers/lsan.supp" \
+  counted_ctest -LE e2e
+cd "$here"
+
+step "valgrind memcheck"
+bash "$here/tools/valgrind/run.sh" "$here/build"
+
+step "fuzzers, ${fuzz_seconds}s each"
+[ -f "$here/build-fuzz/build.ninja" ] || cmake --preset fuzz -S "$here" >/dev/null
+cmake --build "$here/build-fuzz" --target floatconv_fuzz solver_fuzz personlist_fuzz
+for f in floatconv solver personlist; do
+  work="$(mktemp -d)"
+  "$here/build-fuzz/fuzz/${f}_fuzz" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
+    -print_final_stats=1 "$work" "$here/fuzz/corpus/$f" 2>"$work.log" || {
+      cat "$work.log" >&2; echo "fuzzer $f failed" >&2; exit 1; }
+  grep -E '^Done|number_of_executed_units' "$work.log" | sed "s/^/$f: /"
+  rm -rf "$work" "$work.log"
+done
+
+step "all stages passed"
+echo "total: $passed passed, 0 failed"

@@ -1,0 +1,373 @@
+"""A small desktop for the end-to-end tests: an X server (Xvfb) with a window
+manager, a session bus with the accessibility bus, and the program under test
+started as a user would start it. Input is real X input (xdotool); what the
+user sees is read back through the accessibility tree and from screenshots.
+
+Every process started here is ended when the desktop closes, also when a test
+fails or the run is interrupted."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+
+class DesktopError(Exception):
+    pass
+
+
+def _wait_for(what, probe, timeout=10.0, interval=0.05):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise DesktopError(f"timed out after {timeout:.0f}s waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    def __init__(self):
+        self.processes = []
+        self.env = dict(os.environ)
+        self.tmp = tempfile.mkdtemp(prefix="e2e-desktop-")
+
+    # -- life cycle -------------------------------------------------------
+    def __enter__(self):
+        try:
+            self._start()
+        except BaseException:
+            self.close()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def _spawn(self, argv, **kw):
+        log = open(os.path.join(self.tmp, os.path.basename(argv[0]) + ".log"), "ab")
+        proc = subprocess.Popen(argv, env=kw.pop("env", self.env), stdout=log, stderr=log,
+                                stdin=subprocess.DEVNULL, start_new_session=True, **kw)
+        self.processes.append(proc)
+        return proc
+
+    def _start(self):
+        for tool in ("Xvfb", "openbox", "xdotool", "xprop", "xset", "xmodmap", "dbus-daemon", "import"):
+            if not shutil.which(tool):
+                raise DesktopError(f"{tool} is not installed (scripts/setup.sh installs it)")
+        # Xvfb picks a free display and tells us which.
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+                                 "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                stdin=subprocess.DEVNULL, start_new_session=True)
+        self.processes.append(xvfb)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            display = f.readline().strip()
+        if not display:
+            raise DesktopError("Xvfb did not start")
+        env = self.env
+        env["DISPLAY"] = ":" + display
+        env["XDG_RUNTIME_DIR"] = self.tmp
+        env["QT_QPA_PLATFORM"] = "xcb"
+        env["QT_SCALE_FACTOR"] = "1"
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["QT_ACCESSIBILITY"] = "1"
+        env["NO_AT_BRIDGE"] = "0"
+        env.pop("QT_QPA_PLATFORMTHEME", None)
+
+        bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
+                             env=env, capture_output=True, text=True, check=True)
+        address, pid = bus.stdout.split()[:2]
+        self.bus_pid = int(pid)
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+        os.environ.update({k: env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR")})
+
+        self._spawn(["openbox", "--sm-disable"])
+        launcher = "/usr/libexec/at-spi-bus-launcher"
+        if not os.path.exists(launcher):
+            raise DesktopError("at-spi-bus-launcher is missing (package at-spi2-core)")
+        self._spawn([launcher, "--launch-immediately"])
+        _wait_for("the window manager", self._wm_running, timeout=10)
+        self._map_cyrillic()
+        time.sleep(0.3)
+
+    def _map_cyrillic(self):
+        """Puts the Russian letters on keys of their own, as a Russian layout
+        would. Otherwise xdotool types each through a keycode it remaps and
+        restores at once, and a program may read the key after the restore."""
+        keymap = subprocess.run(["xmodmap", "-pke"], env=self.env, capture_output=True,
+                                text=True, check=True).stdout
+        # Keys past 150 carry media and vendor keysyms nobody types here.
+        spare = [int(line.split()[1]) for line in keymap.splitlines()
+                 if line.startswith("keycode") and int(line.split()[1]) >= 150]
+        letters = [0x430 + i for i in range(32)] + [0x451]  # а..я and ё
+        if len(spare) < len(letters):
+            raise DesktopError("not enough keys for the Cyrillic letters")
+        lines = [f"keycode {code} = U{lower:04X} U{lower - 0x20 if lower != 0x451 else 0x401:04X}"
+                 for code, lower in zip(spare, letters)]
+        subprocess.run(["xmodmap", "-"], input="\n".join(lines) + "\n", env=self.env, text=True, check=True)
+
+    def _wm_running(self):
+        out = self._run_ok(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])
+        return bool(out and "window id" in out)
+
+    def close(self):
+        for proc in reversed(self.processes):
+            try:
+                os.killpg(proc.pid, signal.SIGTERM)
+            except (ProcessLookupError, PermissionError):
+                pass
+        for proc in self.processes:
+            try:
+                proc.wait(timeout=3)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                proc.wait()
+        self.processes.clear()
+        if getattr(self, "bus_pid", None):
+            try:
+                os.kill(self.bus_pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            self.bus_pid = None
+        shutil.rmtree(self.tmp, ignore_errors=True)
+
+    # -- tools --------------------------------------------------------------
+    def _run_ok(self, argv):
+        r = subprocess.run(argv, env=self.env, capture_output=True, text=True)
+        return r.stdout if r.returncode == 0 else None
+
+    def xdotool(self, *args):
+        r = subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True)
+        if r.returncode != 0:
+            raise DesktopError(f"xdotool {' '.join(args)} failed: {r.stderr.strip()}")
+        return r.stdout.strip()
+
+    def start(self, program, title, timeout=15):
+        """Starts the program and waits for its window and its accessibility tree."""
+        proc = self._spawn([program])
+        def window():
+            if proc.poll() is not None:
+                raise DesktopError(f"{program} exited with {proc.returncode} before its window appeared")
+            out = self._run_ok(["xdotool", "search", "--onlyvisible", "--pid", str(proc.pid), "--name", title])
+            return out.split()[0] if out else None
+        wid = _wait_for(f"the window '{title}' of {program}", window, timeout)
+        return App(self, proc, wid, os.path.basename(program), title)
+
+
+class App:
+    """One running program: its X window, its accessible tree, and input to it."""
+
+    def __init__(self, desktop, proc, wid, name, title):
+        import pyatspi  # the system's, with the accessibility bus
+        self.pyatspi = pyatspi
+        self.desktop, self.proc, self.wid, self.name, self.title = desktop, proc, wid, name, title
+        self.root = _wait_for(f"{name} in the accessibility tree", self._find_app, timeout=15)
+        self.window = _wait_for(f"the accessible window '{title}'",
+                                lambda: self.top_level(title), timeout=10)
+        self.settle()
+
+    def _find_app(self):
+        desktop = self.pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            try:
+                if app is not None and app.name == self.name and app.get_process_id() == self.proc.pid:
+                    return app
+            except Exception:
+                continue
+        return None
+
+    def settle(self, seconds=0.25):
+        time.sleep(seconds)
+
+    def alive(self):
+        return self.proc.poll() is None
+
+    # -- the tree -----------------------------------------------------------
+    def top_levels(self):
+        out = []
+        for child in self.root:
+            if child is not None:
+                out.append(child)
+        return out
+
+    def top_level(self, name):
+        for w in self.top_levels():
+            try:
+                if w.name == name and w.getState().contains(self.pyatspi.STATE_SHOWING):
+                    return w
+            except Exception:
+                continue
+        return None
+
+    def find(self, name, role=None, within=None):
+        """The first showing accessible with this name (and role name)."""
+        stack = [within or self.window]
+        while stack:
+            node = stack.pop(0)
+            if node is None:
+                continue
+            try:
+                if node.name == name and (role is None or node.getRoleName() == role):
+                    return node
+                stack.extend(list(node))
+            except Exception:
+                continue
+        raise DesktopError(f"no control named {name!r}" + (f" ({role})" if role else ""))
+
+    @staticmethod
+    def text(acc):
+        t = acc.queryText()
+        return t.getText(0, -1)
+
+    def extents(self, acc):
+        c = acc.queryComponent()
+        return c.getExtents(self.pyatspi.DESKTOP_COORDS)
+
+    # -- input --------------------------------------------------------------
+    def click_at(self, x, y):
+        # No --sync: it waits for a motion that never comes when the pointer
+        # is already there.
+        self.desktop.xdotool("mousemove", str(x), str(y))
+        time.sleep(0.08)
+        self.desktop.xdotool("click", "1")
+        self.settle(0.15)
+
+    def click(self, acc):
+        e = self.extents(acc)
+        self.click_at(e.x + e.width // 2, e.y + e.height // 2)
+
+    def type(self, text):
+        if text:
+            self.desktop.xdotool("type", "--delay", "60", "--", text)
+        self.settle(0.1)
+
+    def key(self, *names):
+        for n in names:
+            self.desktop.xdotool("key", n)
+            time.sleep(0.06)
+        self.settle(0.15)
+
+    def numlock(self, on):
+        """Sets Num Lock as the keyboard's lock key does."""
+        state = subprocess.run(["xset", "q"], env=self.desktop.env, capture_output=True, text=True).stdout
+        now = re.search(r"Num Lock:\s+on", state) is not None
+        if now != on:
+            self.key("Num_Lock")
+
+    def focused(self, acc):
+        return acc.getState().contains(self.pyatspi.STATE_FOCUSED)
+
+    def replace_text(self, acc, text):
+        """Clicks into an edit box, selects all it holds and types the new text."""
+        self.click(acc)
+        self.key("ctrl+a", "BackSpace")
+        self.type(text)
+
+    # -- dialogs --------------------------------------------------------------
+    def wait_dialog(self, title=None, timeout=8):
+        def probe():
+            for w in self.top_levels():
+                try:
+                    if w.name != self.title and w.getState().contains(self.pyatspi.STATE_SHOWING) \
+                            and (title is None or w.name == title) and w.getRoleName() == "dialog":
+                        return w
+                except Exception:
+                    continue
+            return None
+        return Dialog(self, _wait_for(f"a dialog{' ' + repr(title) if title else ''}", probe, timeout))
+
+    def no_dialog(self, seconds=0.6):
+        time.sleep(seconds)
+        for w in self.top_levels():
+            try:
+                if w.getRoleName() == "dialog" and w.getState().contains(self.pyatspi.STATE_SHOWING):
+                    return False
+            except Exception:
+                continue
+        return True
+
+    # -- screen ---------------------------------------------------------------
+    def screenshot(self):
+        """The window's client area as rows of (r, g, b)."""
+        data = subprocess.run(["import", "-window", self.wid, "-depth", "8", "ppm:-"], env=self.desktop.env,
+                              capture_output=True, check=True).stdout
+        return Image.from_ppm(data)
+
+    def close_window(self):
+        """Closes the window the way a user does: the window manager's Alt+F4."""
+        self.desktop.xdotool("windowactivate", "--sync", self.wid)
+        self.desktop.xdotool("key", "alt+F4")
+
+
+class Dialog:
+    def __init__(self, app, acc):
+        self.app, self.acc = app, acc
+        self.title = acc.name
+        self.labels = []
+        self.buttons = []
+        self.texts = []
+        stack = [acc]
+        while stack:
+            node = stack.pop(0)
+            role = node.getRoleName()
+            if role == "push button":
+                self.buttons.append(node.name)
+            elif role == "label" and node.name:
+                self.labels.append(node.name)
+            elif role == "text":
+                try:
+                    self.texts.append(App.text(node))
+                except Exception:
+                    pass
+            stack.extend(list(node))
+        self.text = "\n".join(self.labels + self.texts)
+
+    def press(self, button):
+        self.app.click(self.app.find(button, "push button", within=self.acc))
+
+    def key(self, name):
+        self.app.key(name)
+
+
+class Image:
+    def __init__(self, width, height, pixels):
+        self.width, self.height, self.pixels = width, height, pixels
+
+    @staticmethod
+    def from_ppm(data):
+        # P6 <w> <h> <max>, one whitespace byte, then the rgb bytes
+        fields, pos = [], 0
+        while len(fields) < 4:
+            while data[pos:pos + 1].isspace():
+                pos += 1
+            if data[pos:pos + 1] == b"#":
+                pos = data.index(b"\n", pos)
+                continue
+            start = pos
+            while not data[pos:pos + 1].isspace():
+                pos += 1
+            fields.append(data[start:pos])
+        if fields[0] != b"P6":
+            raise DesktopError("screenshot is not a PPM")
+        w, h, maxval = int(fields[1]), int(fields[2]), int(fields[3])
+        body = data[pos + 1:]
+        if maxval > 255:
+            raise DesktopError("16-bit screenshots are not handled")
+        return Image(w, h, body)
+
+    def pixel(self, x, y):
+        if not (0 <= x < self.width and 0 <= y < self.height):
+            raise DesktopError(f"pixel {x},{y} is outside the {self.width}x{self.height} window")
+        i = (y * self.width + x) * 3
+        return tuple(self.pixels[i:i + 3])

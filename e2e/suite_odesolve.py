@@ -1,0 +1,66 @@
+"""odesolve as a person uses it: five numbers, the button, the memo."""
+
+TITLE = "Form1"
+FIELDS = ("LowLimit", "UpperLimit", "NumIntervals", "NumReturn", "NumEq")
+
+
+def fill(app, *values):
+    for name, value in zip(FIELDS, values):
+        app.replace_text(app.find(name, "text"), value)
+
+
+def memo(app):
+    return app.text(app.find("Results", "text"))
+
+
+def run(app):
+    app.click(app.find("Button1", "push button"))
+
+
+def expect_error(app, text):
+    box = app.wait_dialog("odesolve")
+    assert text in box.labels, f"box says {box.labels}, not {text!r}"
+    assert box.buttons == ["OK"], box.buttons
+    return box
+
+
+def test_a_run_writes_one_value_per_line(app):
+    fields = [app.text(app.find(n, "text")) for n in FIELDS]
+    assert fields == ["Edit1", "Edit2", "Edit3", "Edit4", "Edit5"], fields
+    assert memo(app).strip() == "Memo1"
+    fill(app, "0", "2", "8", "4", "3")
+    run(app)
+    lines = memo(app).split("\n")
+    assert lines[:5] == ["0", "0.0733920357009785", "0.101492144678548", "0.110453019628221",
+                         "0.1110412939583"], lines
+    assert all(not l for l in lines[5:]), lines
+    assert app.no_dialog()
+
+
+def test_the_initial_texts_give_the_conversion_error(app):
+    run(app)
+    box = expect_error(app, "'Edit1' is not a valid floating point value.")
+    box.key("Escape")
+    assert app.no_dialog()
+    assert memo(app).strip() == "Memo1"
+
+
+def test_a_refused_run_says_why_and_keeps_the_memo(app):
+    fill(app, "0", "2", "8", "4", "3")
+    run(app)
+    before = memo(app)
+    app.replace_text(app.find("NumReturn", "text"), "0")
+    run(app)
+    expect_error(app, "NumReturn must be at least 1.").press("OK")
+    assert app.no_dialog()
+    assert memo(app) == before
+    app.replace_text(app.find("LowLimit", "text"), "1e400")
+    run(app)
+    expect_error(app, "Floating point overflow.").press("OK")
+    assert memo(app) == before
+
+
+def test_closing_the_window_ends_the_program(app):
+    app.close_window()
+    app.proc.wait(timeout=10)
+    assert app.proc.returncode == 0, app.proc.returncode

@@ -1,0 +1,83 @@
+"""shapemove as a person uses it: a click on a button, then the numeric keypad."""
+
+TITLE = "Objects - RECT and LINE"
+BLACK, RED = (0, 0, 0), (255, 0, 0)
+
+# Keys as the keypad sends them with Num Lock off; with Num Lock on the same
+# keys arrive as the digits.
+KEYPAD = {1: "KP_End", 2: "KP_Down", 3: "KP_Next", 4: "KP_Left", 5: "KP_Begin",
+          6: "KP_Right", 7: "KP_Home", 8: "KP_Up", 9: "KP_Prior"}
+MOVES = {1: (-5, 5), 2: (0, 5), 3: (5, 5), 4: (-5, 0), 6: (5, 0), 7: (-5, -5), 8: (0, -5), 9: (5, -5)}
+
+
+def square_at(img, x, y):
+    """The square's outline, lower-left corner (x, y), side 220."""
+    return (img.pixel(x, y - 220) == BLACK and img.pixel(x + 219, y - 220) == BLACK
+            and img.pixel(x, y - 1) == BLACK and img.pixel(x + 219, y - 1) == BLACK
+            and img.pixel(x + 110, y - 1) == BLACK and img.pixel(x + 110, y - 2) != BLACK)
+
+
+def line_at(img, x, y):
+    return (img.pixel(x, y) == RED and img.pixel(x, y + 159) == RED
+            and img.pixel(x, y + 160) != RED and img.pixel(x + 1, y + 80) != RED)
+
+
+def start(app):
+    app.click(app.find("ПРЯМОУГОЛЬНИК", "push button"))
+    img = app.screenshot()
+    assert square_at(img, 20, 420), "the square is not drawn after the click"
+    assert not line_at(img, 500, 250), "the line is drawn before any key"
+
+
+def test_a_click_and_the_eight_keypad_directions(app):
+    app.numlock(True)
+    start(app)
+    x, y = 20, 420
+    first = True
+    for digit in (6, 9, 8, 7, 4, 1, 2, 3):
+        app.key(KEYPAD[digit])
+        dx, dy = MOVES[digit]
+        x, y = x + dx, y + dy
+        img = app.screenshot()
+        assert square_at(img, x, y), f"keypad {digit}: the square is not at {x},{y}"
+        if first:
+            assert line_at(img, 500, 250), "the first key does not draw the line"
+            first = False
+    assert (x, y) == (20, 420)
+
+
+def test_keypad_five_and_keys_without_num_lock_move_nothing(app):
+    app.numlock(True)
+    start(app)
+    app.key(KEYPAD[5])
+    img = app.screenshot()
+    assert square_at(img, 20, 420) and line_at(img, 500, 250), "keypad 5 moved something"
+    app.numlock(False)
+    app.key(KEYPAD[7], KEYPAD[1], KEYPAD[5])  # Home, End, Clear: redrawn in place
+    img = app.screenshot()
+    assert square_at(img, 20, 420), "a navigation key moved the square"
+
+
+def test_an_arrow_key_moves_the_focus_and_draws_nothing(app):
+    app.numlock(False)
+    start(app)
+    rect, line = app.find("ПРЯМОУГОЛЬНИК", "push button"), app.find("ЛИНИЯ", "push button")
+    assert app.focused(rect)
+    app.key(KEYPAD[6])  # keypad 6 without Num Lock is the right arrow
+    assert app.focused(line), "the arrow did not move the focus to ЛИНИЯ"
+    img = app.screenshot()
+    assert not line_at(img, 500, 250), "an arrow key reached the window's key handler"
+    app.key("Left")
+    assert app.focused(rect)
+
+
+def test_a_switch_of_figure_steers_the_line_and_leaves_the_square(app):
+    app.numlock(True)
+    start(app)
+    app.key(KEYPAD[9])
+    app.click(app.find("ЛИНИЯ", "push button"))
+    app.key(KEYPAD[2], KEYPAD[2], KEYPAD[4])
+    img = app.screenshot()
+    assert square_at(img, 25, 415), "the square moved after the switch"
+    assert line_at(img, 495, 260), "the line did not move with the keypad"
+    assert img.pixel(500, 252) != RED, "the line's old place was not painted over"
