@@ -106,6 +106,9 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, DialogIc
     outer->addSpacing(8);
     outer->addLayout(row);
     outer->setSizeConstraint(QLayout::SetFixedSize);
+    // Wide enough for the title to be read in the window manager's title bar,
+    // beside its buttons.
+    outer->addStrut(std::max(240, fontMetrics().horizontalAdvance(title) * 2 + 120));
 }
 
 void MessageDialog::finishWith(TModalResult result)
