@@ -33,6 +33,7 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     c->setMargins(QMargins(2, 2, 2, 2));
     c->legend()->setAlignment(Qt::AlignBottom);
     c->setBackgroundRoundness(0);
+    c->setLocalizeNumbers(true); // axis labels in the user's locale, as the memo
 }
 
 void SolutionChart::ShowPlot(const PlotData& plot)
