@@ -6,6 +6,7 @@ namespace {
 
 // The model's entries called directly, for the compiled stepping loop.
 struct ModelEval {
+    static constexpr bool kSseOnly = true; // our own formulas, nothing else
     template <class A>
     void Evaluate(const TStateVector& v, double h, TSlopes& k) const
     {

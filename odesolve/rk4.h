@@ -17,6 +17,8 @@ using TSlopes = std::array<double, kMaxEquations + 1>; // [1..10]; [0] never set
 
 // Evaluates a table of right-hand sides: K[i] := h * entry i (V), i = 1..10.
 struct TableEval {
+    // The entries are unknown functions: their flags are read in full.
+    static constexpr bool kSseOnly = false;
     const TDerivTable& table;
 
     template <class A>
@@ -110,7 +112,8 @@ void IntegrateFixed(const TStateVector& init, Count numEq, double h, std::int64_
         Rk4Step<PlainArith>(*cur, *next, w, h, half, numEq, eval);
         Publish(next);
         Publish(&w);
-        if (const int raised = RaisedFaults()) {
+        const int raised = Eval::kSseOnly ? RaisedSseFaults() : RaisedFaults();
+        if (raised) {
             ClearFaults();
             Rk4Step<CheckedArith>(*cur, *next, w, h, half, numEq, eval);
             ThrowFault(raised); // the replay found nothing: report what the step raised

@@ -20,18 +20,23 @@ inline void Publish(const void* p) noexcept { asm volatile("" ::"r"(p) : "memory
 
 inline int RaisedFaults() noexcept
 {
+    asm volatile("" ::: "memory");
+    return std::fetestexcept(kFaultFlags);
+}
+
+// The same for code known to do all its arithmetic on doubles in SSE
+// registers (our own formulas, never an unknown function): the SSE status
+// register then holds every flag it can raise, and reading it directly spares
+// the library call in a stepping loop.
+inline int RaisedSseFaults() noexcept
+{
 #if defined(__x86_64__) && defined(__SSE2_MATH__)
-    // Doubles are computed in SSE registers here, so the SSE status register
-    // holds every flag our arithmetic can raise; reading it directly spares
-    // the library call in the stepping loop. Its flag bits are the same as
-    // FE_INVALID (1), FE_DIVBYZERO (4) and FE_OVERFLOW (8).
-    static_assert(FE_INVALID == 1 && FE_DIVBYZERO == 4 && FE_OVERFLOW == 8);
+    static_assert(FE_INVALID == 1 && FE_DIVBYZERO == 4 && FE_OVERFLOW == 8); // MXCSR's flag bits
     unsigned int csr;
     asm volatile("stmxcsr %0" : "=m"(csr)::"memory");
     return static_cast<int>(csr) & kFaultFlags;
 #else
-    asm volatile("" ::: "memory");
-    return std::fetestexcept(kFaultFlags);
+    return RaisedFaults();
 #endif
 }
 
