@@ -269,6 +269,13 @@ double InvalidAlways(const TStateVector&) { return gZero / gZero; }
 double OverflowAlways(const TStateVector&) { return gBig * 4.0; }
 double HugeSlope(const TStateVector&) { return 1e200; } // h * this overflows for h = 1e200
 double DivideAlways(const TStateVector&) { return 1.0 / gZero; }
+// A function whose own work overflows in x87 registers, not SSE ones.
+double LongDoubleOverflow(const TStateVector&)
+{
+    volatile long double big = LDBL_MAX;
+    big = big * 2;
+    return 0.0;
+}
 
 struct FirstFault {
     const char* name;
@@ -304,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportsTheFirstFault, ::testing::Values(
     // The slope h * f overflows before entry 2 is called; entry 2 is
     // evaluated even though NumEq is 1.
     FirstFault{"slope before the next entry", HugeSlope, DivideAlways, 1, 1e200, FloatFault::Overflow},
-    FirstFault{"entries above NumEq are evaluated", Zero, InvalidAlways, 1, 1.0, FloatFault::InvalidOperation}));
+    FirstFault{"entries above NumEq are evaluated", Zero, InvalidAlways, 1, 1.0, FloatFault::InvalidOperation},
+    FirstFault{"a fault in the x87 unit counts too", LongDoubleOverflow, Zero, 1, 1.0, FloatFault::Overflow}));
 
 TEST(SolveSystemRK4, UnderflowIsNotAFault)
 {
