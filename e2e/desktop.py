@@ -76,6 +76,7 @@ class Desktop:
         env["DISPLAY"] = ":" + display
         env["XDG_RUNTIME_DIR"] = self.tmp
         env["QT_QPA_PLATFORM"] = "xcb"
+        env["LC_ALL"] = env["LANG"] = "C.UTF-8"  # the tests type and read "." as the decimal separator
         env["QT_SCALE_FACTOR"] = "1"
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["QT_ACCESSIBILITY"] = "1"

@@ -25,6 +25,7 @@ class OdesolveWindow : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        QLocale::setDefault(QLocale::c()); // whatever the machine's locale, "." here
         form = std::make_unique<TForm1>();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
