@@ -65,14 +65,17 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, DialogIc
     const int maxTextHeight = std::max(120, avail.height() * 2 / 3);
     const QRect needed = fontMetrics().boundingRect(QRect(0, 0, maxTextWidth, 1 << 20),
                                                     Qt::TextWordWrap | Qt::TextExpandTabs, shown);
-    scrolls_ = needed.height() > maxTextHeight;
+    // Too tall, or a word too long to wrap (a long typed text): it scrolls.
+    scrolls_ = needed.height() > maxTextHeight || needed.width() > maxTextWidth;
     if (scrolls_) {
         auto* area = new QPlainTextEdit(this);
         area->setObjectName(QStringLiteral("text"));
         area->setReadOnly(true);
         area->setPlainText(shown);
+        area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         area->setAccessibleName(title);
-        area->setMinimumSize(std::min(maxTextWidth, needed.width() + 40), maxTextHeight);
+        area->setMinimumSize(std::min(maxTextWidth, needed.width() + 40),
+                             std::min(maxTextHeight, needed.height() + 40));
         body->addWidget(area, 1);
     } else {
         auto* label = new QLabel(this);

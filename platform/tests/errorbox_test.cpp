@@ -2,6 +2,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/form.h"
+#include "platform/linebreaks.h"
 #include "platform/testing/dialog_answerer.h"
 
 #include <gtest/gtest.h>
@@ -121,20 +122,22 @@ TEST(ShowMessage, NoIconAndTheApplicationsTitleInTheMiddleOfTheScreen)
     EXPECT_LE((d.geometry.center() - screenCentre).manhattanLength(), 2);
 }
 
-TEST(ShowMessage, ATextTallerThanTheScreenScrollsAndTheDialogFits)
+TEST(ShowMessage, ATextTallerOrWiderThanTheScreenScrollsAndTheDialogFits)
 {
-    QString text;
-    for (int i = 0; i < 2000; ++i) text += QString::number(i) + " line\r";
-    DialogAnswerer answers({"OK"});
-    platform::ShowMessage(text);
-    ASSERT_EQ(answers.seen().size(), 1);
-    const auto& d = answers.seen().front();
-    EXPECT_TRUE(d.scrolls);
-    EXPECT_EQ(d.text, text);
-    EXPECT_TRUE(d.shownText.startsWith("0 line\n1 line\n"));
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_LE(d.geometry.height(), screen.height());
-    EXPECT_TRUE(screen.contains(d.geometry)) << d.geometry.y() << " " << d.geometry.height();
+    QString tall;
+    for (int i = 0; i < 2000; ++i) tall += QString::number(i) + " line\r";
+    const QString wide = "Возраст: " + QString(5000, QChar(0x0416));
+    for (const QString& text : {tall, wide}) {
+        DialogAnswerer answers({"OK"});
+        platform::ShowMessage(text);
+        ASSERT_EQ(answers.seen().size(), 1);
+        const auto& d = answers.seen().front();
+        EXPECT_TRUE(d.scrolls);
+        EXPECT_EQ(d.text, text);
+        EXPECT_EQ(d.shownText.left(10), platform::CrToLineBreaks(text).left(10));
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(d.geometry)) << d.geometry.width() << "x" << d.geometry.height();
+    }
 }
 
 TEST(MessageDialog, ShowsMarkupAsPlainText)
