@@ -191,6 +191,12 @@ class App:
     def settle(self, seconds=0.25):
         time.sleep(seconds)
 
+    @staticmethod
+    def eventually(what, probe, timeout=5.0):
+        """Polls probe until it returns something true: input is taken in when
+        the program gets to it, which on a busy machine is not at once."""
+        return _wait_for(what, probe, timeout)
+
     def alive(self):
         return self.proc.poll() is None
 

@@ -6,13 +6,13 @@ TITLE = "Упорядоченный динамический список"
 def person(app, age, pol):
     app.replace_text(app.find("ВОЗРАСТ", "text"), age)
     app.replace_text(app.find("ПОЛ", "text"), pol)
+    app.eventually(f"{(age, pol)} typed into the boxes", lambda: boxes(app) == (age, pol))
 
 
 def add(app, age, pol):
     person(app, age, pol)
-    assert boxes(app) == (age, pol), f"typed {(age, pol)}, the boxes hold {boxes(app)}"
     app.click(app.find("Добавить", "push button"))
-    assert boxes(app) == ("", ""), f"after Add the boxes hold {boxes(app)}"
+    app.eventually("the boxes emptied by Add", lambda: boxes(app) == ("", ""))
 
 
 def press(app, caption):
@@ -45,7 +45,7 @@ def test_remove_found_and_not_found(app):
     d = app.wait_dialog("Error")
     assert d.labels == ["Узел\nВозраст: 45\nПол: мужской\nв списке не найден."], d.labels
     d.press("OK")
-    assert boxes(app) == ("", "")
+    app.eventually("the boxes emptied", lambda: boxes(app) == ("", ""))
     person(app, "45", "женский")
     press(app, "Удалить")
     d = app.wait_dialog("Warning")
@@ -54,7 +54,7 @@ def test_remove_found_and_not_found(app):
     d = app.wait_dialog("Information")
     assert d.labels == ["Узел\nВозраст: 45\nПол: женский\nудален из списка. "], d.labels
     d.press("OK")
-    assert boxes(app) == ("", "")
+    app.eventually("the boxes emptied", lambda: boxes(app) == ("", ""))
     press(app, "Удалить")
     d = app.wait_dialog("Error")
     assert d.labels == ["Список пустой!"], d.labels

@@ -6,7 +6,9 @@ FIELDS = ("LowLimit", "UpperLimit", "NumIntervals", "NumReturn", "NumEq")
 
 def fill(app, *values):
     for name, value in zip(FIELDS, values):
-        app.replace_text(app.find(name, "text"), value)
+        box = app.find(name, "text")
+        app.replace_text(box, value)
+        app.eventually(f"{value!r} in {name}", lambda: app.text(box) == value)
 
 
 def memo(app):
@@ -30,6 +32,7 @@ def test_a_run_writes_one_value_per_line(app):
     assert memo(app).strip() == "Memo1"
     fill(app, "0", "2", "8", "4", "3")
     run(app)
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
     lines = memo(app).split("\n")
     assert lines[:5] == ["0", "0.0733920357009785", "0.101492144678548", "0.110453019628221",
                          "0.1110412939583"], lines
@@ -48,13 +51,14 @@ def test_the_initial_texts_give_the_conversion_error(app):
 def test_a_refused_run_says_why_and_keeps_the_memo(app):
     fill(app, "0", "2", "8", "4", "3")
     run(app)
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
     before = memo(app)
-    app.replace_text(app.find("NumReturn", "text"), "0")
+    fill(app, "0", "2", "8", "0", "3")
     run(app)
     expect_error(app, "NumReturn must be at least 1.").press("OK")
     assert app.no_dialog()
     assert memo(app) == before
-    app.replace_text(app.find("LowLimit", "text"), "1e400")
+    fill(app, "1e400", "2", "8", "4", "3")
     run(app)
     expect_error(app, "Floating point overflow.").press("OK")
     assert memo(app) == before

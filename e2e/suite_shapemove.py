@@ -22,10 +22,14 @@ def line_at(img, x, y):
             and img.pixel(x, y + 160) != RED and img.pixel(x + 1, y + 80) != RED)
 
 
+def shows(app, what, test):
+    """The first screenshot that passes test, within a few seconds."""
+    return app.eventually(what, lambda: (lambda img: img if test(img) else None)(app.screenshot()))
+
+
 def start(app):
     app.click(app.find("ПРЯМОУГОЛЬНИК", "push button"))
-    img = app.screenshot()
-    assert square_at(img, 20, 420), "the square is not drawn after the click"
+    img = shows(app, "the square after the click", lambda img: square_at(img, 20, 420))
     assert not line_at(img, 500, 250), "the line is drawn before any key"
 
 
@@ -38,8 +42,7 @@ def test_a_click_and_the_eight_keypad_directions(app):
         app.key(KEYPAD[digit])
         dx, dy = MOVES[digit]
         x, y = x + dx, y + dy
-        img = app.screenshot()
-        assert square_at(img, x, y), f"keypad {digit}: the square is not at {x},{y}"
+        img = shows(app, f"keypad {digit}: the square at {x},{y}", lambda img: square_at(img, x, y))
         if first:
             assert line_at(img, 500, 250), "the first key does not draw the line"
             first = False
@@ -50,8 +53,8 @@ def test_keypad_five_and_keys_without_num_lock_move_nothing(app):
     app.numlock(True)
     start(app)
     app.key(KEYPAD[5])
-    img = app.screenshot()
-    assert square_at(img, 20, 420) and line_at(img, 500, 250), "keypad 5 moved something"
+    img = shows(app, "keypad 5 drawing the line", lambda img: line_at(img, 500, 250))
+    assert square_at(img, 20, 420), "keypad 5 moved the square"
     app.numlock(False)
     app.key(KEYPAD[7], KEYPAD[1], KEYPAD[5])  # Home, End, Clear: redrawn in place
     img = app.screenshot()
@@ -64,20 +67,20 @@ def test_an_arrow_key_moves_the_focus_and_draws_nothing(app):
     rect, line = app.find("ПРЯМОУГОЛЬНИК", "push button"), app.find("ЛИНИЯ", "push button")
     assert app.focused(rect)
     app.key(KEYPAD[6])  # keypad 6 without Num Lock is the right arrow
-    assert app.focused(line), "the arrow did not move the focus to ЛИНИЯ"
+    app.eventually("the focus on ЛИНИЯ after the arrow", lambda: app.focused(line))
     img = app.screenshot()
     assert not line_at(img, 500, 250), "an arrow key reached the window's key handler"
     app.key("Left")
-    assert app.focused(rect)
+    app.eventually("the focus back on ПРЯМОУГОЛЬНИК", lambda: app.focused(rect))
 
 
 def test_a_switch_of_figure_steers_the_line_and_leaves_the_square(app):
     app.numlock(True)
     start(app)
     app.key(KEYPAD[9])
+    shows(app, "the square at 25,415", lambda img: square_at(img, 25, 415))
     app.click(app.find("ЛИНИЯ", "push button"))
     app.key(KEYPAD[2], KEYPAD[2], KEYPAD[4])
-    img = app.screenshot()
+    img = shows(app, "the line moved to 495,260", lambda img: line_at(img, 495, 260))
     assert square_at(img, 25, 415), "the square moved after the switch"
-    assert line_at(img, 495, 260), "the line did not move with the keypad"
     assert img.pixel(500, 252) != RED, "the line's old place was not painted over"
