@@ -69,11 +69,3 @@ std::string IntegratorSession::ResultText(const std::string& sep) const
     }
     return text;
 }
-
-std::string IntegratorSession::Run(const std::array<std::string, 5>& texts, const std::string& sep)
-{
-    ResetInputs();
-    ReadInputs(texts, sep);
-    Solve();
-    return ResultText(sep);
-}

@@ -34,9 +34,6 @@ struct IntegratorSession {
 
     // One line per returned row, each y2 followed by a carriage return.
     std::string ResultText(const std::string& decimalSeparator) const;
-
-    // The whole click: reset, read, solve; the memo's new text.
-    std::string Run(const std::array<std::string, 5>& texts, const std::string& decimalSeparator);
 };
 
 // The message for a non-zero solver code.

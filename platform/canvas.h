@@ -47,7 +47,6 @@ public:
     void FrameRect(const TRect& r);
 
     void SetPalette(const QPalette& palette) { palette_ = palette; }
-    QImage& Image() { return image_; }
 
 private:
     void Fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, QRgb rgb);

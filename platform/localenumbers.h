@@ -1,5 +1,5 @@
 #pragma once
-// The number conversions with the user's locale's decimal separator, for the
+// The user's locale's decimal separator, for the number conversions of the
 // windows' edit boxes and memos.
 
 #include <QString>
@@ -7,7 +7,5 @@
 namespace platform {
 
 QString LocaleDecimalSeparator();
-double StrToFloat(const QString& text);
-QString FloatToStr(double value);
 
 } // namespace platform

@@ -35,7 +35,6 @@ public:
     DialogIcon icon() const { return icon_; }
     bool scrolls() const { return scrolls_; }
     QList<QPushButton*> buttons() const { return buttons_; }
-    TModalResult result() const { return result_; }
 
     // Shows the dialog modally in the middle of the screen; returns the answer.
     TModalResult run();

@@ -29,7 +29,6 @@ public:
 
     // What has been drawn so far, in client coordinates.
     const QImage& Picture() const { return image_; }
-    TCanvas& Canvas() { return canvas_; }
     const TRECT& Square() const { return *RectObj; }
     const TLINE& Line() const { return *LineObj; }
     std::int32_t SteeringMode() const { return Mode; }

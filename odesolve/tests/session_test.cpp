@@ -80,7 +80,10 @@ TEST(IntegratorSession, AHugeNumEqWritesNoElementBeyondTheState)
 TEST(IntegratorSession, ShowsYTwoOfEachReturnedRow)
 {
     IntegratorSession s;
-    const std::string text = s.Run(Texts{"0", "2", "8", "4", "3"}, ",");
+    s.ResetInputs();
+    s.ReadInputs(Texts{"0", "2", "8", "4", "3"}, ",");
+    s.Solve();
+    const std::string text = s.ResultText(",");
     // Checked against an independent evaluation of the same steps.
     EXPECT_EQ(text, "0\r0,0733920357009785\r0,101492144678548\r0,110453019628221\r0,1110412939583\r");
 }
