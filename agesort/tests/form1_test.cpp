@@ -8,6 +8,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <memory>
@@ -59,6 +61,9 @@ protected:
         EXPECT_EQ(d.buttons, buttons);
         EXPECT_EQ(d.defaultButton, "OK");
         EXPECT_TRUE(d.modal);
+        // In the middle of the screen, not of the window.
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        EXPECT_LE((d.geometry.center() - screenCentre).manhattanLength(), 2);
     }
 
     QString Listing() const
