@@ -63,7 +63,7 @@ protected:
         EXPECT_TRUE(d.modal);
         // In the middle of the screen, not of the window.
         const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-        EXPECT_LE((d.geometry.center() - screenCentre).manhattanLength(), 2);
+        EXPECT_LE((d.geometry.center() - screenCentre).manhattanLength(), 4); // rounding of odd sizes
     }
 
     QString Listing() const
