@@ -15,19 +15,11 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-QLineEdit* NewEdit(const char* name, QObject* owner)
+QLineEdit* NewEdit(QObject* owner)
 {
     auto* edit = new QLineEdit;
-    edit->setObjectName(QString::fromLatin1(name));
     edit->setValidator(new CodePageValidator(owner));
     return edit;
-}
-
-QPushButton* NewButton(const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
 }
 
 // The edit boxes take only what the code page holds; a text set some other way
@@ -50,14 +42,13 @@ TForm1::TForm1()
     Label1 = PlaceLabel(QStringLiteral("Label1"), QString(), 80, 80);
     Label2 = PlaceLabel(QStringLiteral("Label2"), QStringLiteral("ВОЗРАСТ"), 136, 144);
     Label3 = PlaceLabel(QStringLiteral("Label3"), QStringLiteral("ПОЛ"), 136, 184);
-    Age = Place(NewEdit("Age", this), 200, 144, 241, 21);
-    Pol = Place(NewEdit("Pol", this), 200, 184, 241, 21);
-    Add = Place(NewButton("Add", QStringLiteral("Добавить")), 72, 232, 161, 49);
-    Show = Place(NewButton("Show", QStringLiteral("Показать")), 240, 232, 161, 49);
-    Del = Place(NewButton("Del", QStringLiteral("Удалить")), 408, 232, 161, 49);
-    DelAll = Place(NewButton("DelAll", QStringLiteral("Удалить весь список")), 72, 296, 497, 81);
-    Panel1 = Place(new QLabel, 72, 40, 497, 65);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Age = Place(NewEdit(this), "Age", 200, 144, 241, 21);
+    Pol = Place(NewEdit(this), "Pol", 200, 184, 241, 21);
+    Add = Place(new QPushButton(QStringLiteral("Добавить")), "Add", 72, 232, 161, 49);
+    Show = Place(new QPushButton(QStringLiteral("Показать")), "Show", 240, 232, 161, 49);
+    Del = Place(new QPushButton(QStringLiteral("Удалить")), "Del", 408, 232, 161, 49);
+    DelAll = Place(new QPushButton(QStringLiteral("Удалить весь список")), "DelAll", 72, 296, 497, 81);
+    Panel1 = Place(new QLabel, "Panel1", 72, 40, 497, 65);
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     Panel1->setTextFormat(Qt::PlainText);
     Panel1->setAlignment(Qt::AlignCenter);

@@ -12,12 +12,8 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-QLineEdit* NewEdit(const char* name)
-{
-    auto* edit = new QLineEdit(QString::fromLatin1(name));
-    edit->setObjectName(QString::fromLatin1(name));
-    return edit;
-}
+// An edit box whose initial text is its name.
+QLineEdit* NewEdit(const char* name) { return new QLineEdit(QString::fromLatin1(name)); }
 
 } // namespace
 
@@ -32,15 +28,13 @@ TForm1::TForm1()
     Label3 = PlaceLabel(QStringLiteral("Label3"), QStringLiteral("NumIntervals"), 64, 96);
     Label4 = PlaceLabel(QStringLiteral("Label4"), QStringLiteral("NumReturn"), 64, 144);
     Label5 = PlaceLabel(QStringLiteral("Label5"), QStringLiteral("NumEq"), 328, 0);
-    Edit1 = Place(NewEdit("Edit1"), 64, 16, 121, 21);
-    Edit2 = Place(NewEdit("Edit2"), 64, 64, 121, 21);
-    Edit3 = Place(NewEdit("Edit3"), 64, 112, 121, 21);
-    Edit4 = Place(NewEdit("Edit4"), 72, 160, 121, 21);
-    Edit5 = Place(NewEdit("Edit5"), 328, 32, 121, 21);
-    Button1 = Place(new QPushButton(QStringLiteral("Button1")), 304, 120, 201, 41);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Memo1 = Place(new platform::TMemo, 96, 224, 185, 89);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Edit1 = Place(NewEdit("Edit1"), "Edit1", 64, 16, 121, 21);
+    Edit2 = Place(NewEdit("Edit2"), "Edit2", 64, 64, 121, 21);
+    Edit3 = Place(NewEdit("Edit3"), "Edit3", 64, 112, 121, 21);
+    Edit4 = Place(NewEdit("Edit4"), "Edit4", 72, 160, 121, 21);
+    Edit5 = Place(NewEdit("Edit5"), "Edit5", 328, 32, 121, 21);
+    Button1 = Place(new QPushButton(QStringLiteral("Button1")), "Button1", 304, 120, 201, 41);
+    Memo1 = Place(new platform::TMemo, "Memo1", 96, 224, 185, 89);
     Memo1->SetText(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Results"));
     Chart = new SolutionChart(this);

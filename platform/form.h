@@ -34,12 +34,13 @@ protected:
     // The window's first activation after start.
     virtual void FormActivate();
 
-    // Controls at client coordinates. Labels size themselves to their text
-    // from their left and top.
+    // Controls at client coordinates, under their names. Labels size
+    // themselves to their text from their left and top.
     template <class W>
-    W* Place(W* control, int left, int top, int width, int height)
+    W* Place(W* control, const char* name, int left, int top, int width, int height)
     {
         control->setParent(this);
+        control->setObjectName(QString::fromLatin1(name));
         control->setGeometry(left, top, width, height);
         return control;
     }

@@ -9,13 +9,6 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-QPushButton* NewButton(const char* name, const QString& caption)
-{
-    auto* button = new QPushButton(caption);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
-
 QImage BackgroundImage(QSize size, const QPalette& palette)
 {
     QImage image(size, QImage::Format_RGB32);
@@ -34,8 +27,8 @@ TForm1::TForm1()
     // The image covers the client area; nothing else needs to paint under it.
     setAttribute(Qt::WA_OpaquePaintEvent);
 
-    RECT = Place(NewButton("RECT", QStringLiteral("ПРЯМОУГОЛЬНИК")), 552, 8, 121, 49);
-    LINE = Place(NewButton("LINE", QStringLiteral("ЛИНИЯ")), 552, 64, 121, 49);
+    RECT = Place(new QPushButton(QStringLiteral("ПРЯМОУГОЛЬНИК")), "RECT", 552, 8, 121, 49);
+    LINE = Place(new QPushButton(QStringLiteral("ЛИНИЯ")), "LINE", 552, 64, 121, 49);
     setTabOrder(RECT, LINE);
     RECT->setFocus();
 

@@ -24,7 +24,7 @@ class ThrowingForm : public platform::TForm {
 public:
     std::function<void()> action;
     int after = 0;
-    QPushButton* button = Place(new QPushButton(QStringLiteral("Go")), 10, 10, 80, 30);
+    QPushButton* button = Place(new QPushButton(QStringLiteral("Go")), "Go", 10, 10, 80, 30);
     ThrowingForm() { OnClick(button, &ThrowingForm::ButtonClick); }
     void ButtonClick()
     {
