@@ -37,8 +37,11 @@ TForm1::TForm1()
     Memo1 = Place(new platform::TMemo, "Memo1", 96, 224, 185, 89);
     Memo1->SetText(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Results"));
-    Chart = new SolutionChart(this);
-    placeChart();
+    Views = Place(new QTabWidget, "Views", 296, 176, 120, 100);
+    Views->setAccessibleName(QStringLiteral("Views"));
+    Chart = new SolutionChart;
+    Views->addTab(Chart, QStringLiteral("Plot"));
+    placeViews();
 
     // Each box is named after its label, for screen readers.
     for (auto [label, edit] : {std::pair{Label1, Edit1}, std::pair{Label2, Edit2}, std::pair{Label3, Edit3},
@@ -61,15 +64,15 @@ TForm1::TForm1()
 }
 
 // The free area right of the memo and below the button.
-void TForm1::placeChart()
+void TForm1::placeViews()
 {
     const int left = 296, top = 176;
-    Chart->setGeometry(left, top, std::max(120, width() - left - 8), std::max(100, height() - top - 8));
+    Views->setGeometry(left, top, std::max(120, width() - left - 8), std::max(100, height() - top - 8));
 }
 
 void TForm1::resizeEvent(QResizeEvent* event)
 {
-    placeChart();
+    placeViews();
     platform::TForm::resizeEvent(event);
 }
 

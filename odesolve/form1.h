@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
 
 class TForm1 : public platform::TForm {
     Q_OBJECT
@@ -29,7 +30,10 @@ public:
     QLineEdit* Edit5;
     QPushButton* Button1;
     platform::TMemo* Memo1;
-    SolutionChart* Chart; // the last successful run's curves
+    // The free area right of the memo: one tab per view of the run, in the
+    // order "Plot", "Table", "Equations".
+    QTabWidget* Views;
+    SolutionChart* Chart; // the last successful run's curves, on the "Plot" tab
 
     void Button1Click();
 
@@ -42,7 +46,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeChart();
+    void placeViews();
 
     IntegratorSession state_;
     class RunProgress* progress_ = nullptr; // while a run is in progress

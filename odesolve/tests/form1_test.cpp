@@ -197,7 +197,8 @@ QList<QLineSeries*> Curves(const TForm1& form)
 
 TEST_F(OdesolveWindow, ThePlotShowsTheLastSuccessfulRunAndKeepsIt)
 {
-    const QRect chart = form->Chart->geometry();
+    const QRect chart = form->Views->geometry();
+    EXPECT_EQ(form->Views->currentWidget(), form->Chart);
     EXPECT_GE(chart.left(), form->Memo1->geometry().right());
     EXPECT_GE(chart.top(), form->Button1->geometry().bottom());
     EXPECT_TRUE(form->rect().contains(chart));
