@@ -9,11 +9,20 @@
 
 #include <QFrame>
 
+#include <algorithm>
+
 using namespace platform;
 
 TForm1* Form1 = nullptr;
 
 namespace {
+
+// The person list's band: under DelAll, as wide as the buttons, to the bottom
+// of the window less the gap kept between the buttons.
+constexpr int kPersonsLeft = 72;
+constexpr int kPersonsTop = 385;
+constexpr int kPersonsWidth = 497;
+constexpr int kPersonsMargin = 8;
 
 QLineEdit* NewEdit(QObject* owner)
 {
@@ -71,6 +80,29 @@ TForm1::TForm1()
     OnClick(Show, &TForm1::ShowClick);
     OnClick(Del, &TForm1::DelClick);
     OnClick(DelAll, &TForm1::DelAllClick);
+
+    Persons = Place(new TPersonListView(list_), "Persons", kPersonsLeft, kPersonsTop, kPersonsWidth, 0);
+    FitPersons();
+    setTabOrder(DelAll, Persons);
+    connect(Persons, &TPersonListView::Picked, this, [this](const QString& age, const QString& pol) {
+        Age->setText(age);
+        Pol->setText(pol);
+    });
+    connect(Age, &QLineEdit::returnPressed, this, [this] { Pol->setFocus(); });
+    connect(Pol, &QLineEdit::returnPressed, Add, &QPushButton::click);
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    TForm::resizeEvent(event);
+    if (Persons) FitPersons();
+}
+
+// The client area is known only once the window system has framed the window.
+void TForm1::FitPersons()
+{
+    Persons->setGeometry(kPersonsLeft, kPersonsTop, kPersonsWidth,
+                         std::max(0, height() - kPersonsTop - kPersonsMargin));
 }
 
 void TForm1::FormActivate()
@@ -89,6 +121,7 @@ void TForm1::ClearEdits()
 void TForm1::AddClick()
 {
     list_.Insert(Bytes(Age), Bytes(Pol));
+    Persons->Refresh();
     ClearEdits();
 }
 
@@ -113,6 +146,7 @@ void TForm1::DelClick()
         // Cancel keeps the person and the typed texts.
         if (MessageDlg(messages::kNodeWillBeRemoved, mtWarning, mbOK | mbCancel, 0) != mrOk) return;
         list_.RemoveAt(*position);
+        Persons->Refresh();
         MessageDlg(messages::NodeRemoved(age, pol), mtInformation, mbOK, 0);
     } else {
         MessageDlg(messages::NodeNotFound(age, pol), mtError, mbOK, 0);
@@ -128,5 +162,6 @@ void TForm1::DelAllClick()
     }
     if (MessageDlg(messages::kListWillBeRemoved, mtWarning, mbOK | mbCancel, 0) != mrOk) return;
     list_.Clear();
+    Persons->Refresh();
     MessageDlg(messages::kListRemoved, mtInformation, mbOK, 0);
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The person list window: an age and a sex box, and buttons to add a person,
-// show the list, remove one person and remove everyone.
+// show the list, remove one person and remove everyone; below them the list
+// itself, where a click on a person puts its texts into the boxes.
 
 #include "personlist.h"
+#include "personview.h"
 
 #include "platform/form.h"
 
@@ -25,6 +27,7 @@ public:
     QPushButton* Del;
     QPushButton* DelAll;
     QLabel* Panel1;
+    TPersonListView* Persons = nullptr;
 
     void AddClick();
     void ShowClick();
@@ -36,9 +39,11 @@ public:
 
 protected:
     void FormActivate() override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void ClearEdits();
+    void FitPersons();
 
     TPersonList list_;
     int activations_ = 0;
