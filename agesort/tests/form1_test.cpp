@@ -1,6 +1,7 @@
 // The person list window with its real widgets and real dialogs.
 #include "form1.h"
 
+#include "platform/codepage.h"
 #include "platform/testing/dialog_answerer.h"
 #include "platform/testing/typing.h"
 
@@ -10,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 
 #include <memory>
@@ -69,6 +71,36 @@ protected:
     QString Listing() const
     {
         return QString::fromStdString(form->List().ListText().text);
+    }
+
+    // What the list in the window shows, item by item.
+    QStringList Shown() const
+    {
+        QStringList items;
+        const QAbstractItemModel* model = form->Persons->model();
+        for (int r = 0; r < model->rowCount(); ++r) items << model->index(r, 0).data().toString();
+        return items;
+    }
+
+    // The listing as the Show dialog gives it, line by line.
+    QStringList ListingLines() const
+    {
+        QStringList lines = QString::fromStdString(platform::Cp1251ToUtf8(form->List().ListText().text))
+                                .split(QLatin1Char('\r'));
+        lines.removeLast(); // after the last carriage return
+        return lines;
+    }
+
+    QModelIndex Item(int row) const { return form->Persons->model()->index(row, 0); }
+
+    // A click on the item, as a user makes it; no dialog may follow.
+    void ClickItem(int row)
+    {
+        form->Persons->scrollTo(Item(row));
+        DialogAnswerer answerer({});
+        QTest::mouseClick(form->Persons->viewport(), Qt::LeftButton, {},
+                          form->Persons->visualRect(Item(row)).center());
+        EXPECT_TRUE(answerer.seen().isEmpty());
     }
 
     std::unique_ptr<TForm1> form;
@@ -263,6 +295,173 @@ TEST_F(AgesortWindow, CharactersTheCodePageCannotHoldAreNotTaken)
     QApplication::clipboard()->setText("ужской");
     form->Pol->paste();
     EXPECT_EQ(form->Pol->text(), "Мужской");
+}
+
+// The list below the buttons.
+
+struct ListStep {
+    const char* what;
+    QString age, pol;
+    QPushButton* TForm1::*button;
+    QStringList answers;
+    QStringList shown;
+};
+
+TEST_F(AgesortWindow, TheListShowsTheListingAfterEveryButton)
+{
+    const QString longAge = "двадцать пять лет и ещё";
+    const ListStep steps[] = {
+        {"add", "100", "Ж", &TForm1::Add, {}, {"100 Ж"}},
+        {"add before", "30", "М", &TForm1::Add, {}, {"30 М", "100 Ж"}},
+        {"add an identical", "30", "М", &TForm1::Add, {}, {"30 М", "30 М", "100 Ж"}},
+        {"add cut", longAge, "женский", &TForm1::Add, {}, {longAge.left(20) + " женский", "30 М", "30 М", "100 Ж"}},
+        {"remove not found", "30", "Ж", &TForm1::Del, {"OK"}, {longAge.left(20) + " женский", "30 М", "30 М", "100 Ж"}},
+        {"remove cancelled", "100", "Ж", &TForm1::Del, {"Cancel"}, {longAge.left(20) + " женский", "30 М", "30 М", "100 Ж"}},
+        {"remove", "100", "Ж", &TForm1::Del, {"OK", "OK"}, {longAge.left(20) + " женский", "30 М", "30 М"}},
+        {"remove one of two", "30", "М", &TForm1::Del, {"OK", "OK"}, {longAge.left(20) + " женский", "30 М"}},
+        {"show", "", "", &TForm1::Show, {"OK"}, {longAge.left(20) + " женский", "30 М"}},
+        {"remove all cancelled", "", "", &TForm1::DelAll, {"<Escape>"}, {longAge.left(20) + " женский", "30 М"}},
+        {"remove all", "", "", &TForm1::DelAll, {"OK", "OK"}, {}},
+        {"remove on empty", "30", "М", &TForm1::Del, {"OK"}, {}},
+        {"add after all went", "", "", &TForm1::Add, {}, {" "}},
+    };
+    for (const ListStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        Type(step.age, step.pol);
+        const auto seen = Click(form.get()->*step.button, step.answers);
+        EXPECT_EQ(seen.size(), step.answers.size());
+        EXPECT_EQ(Shown(), step.shown);
+        EXPECT_EQ(Shown(), ListingLines());
+    }
+}
+
+TEST_F(AgesortWindow, TheListFillsTheFreeBandAndScrolls)
+{
+    const QRect band = form->Persons->geometry();
+    EXPECT_EQ(band.left(), 72);
+    EXPECT_EQ(band.top(), 385);
+    EXPECT_EQ(band.right(), 569 - 1);
+    EXPECT_LE(band.bottom(), form->height() - 1);
+    EXPECT_GE(band.bottom(), form->height() - 12);
+    for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (w != form->Persons) {
+            EXPECT_FALSE(w->geometry().intersects(band)) << w->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(form->Persons->isVisible());
+    EXPECT_EQ(form->Persons->accessibleName(), "Список персон");
+    // Tab reaches the list after the last button.
+    form->DelAll->setFocus();
+    QTest::keyClick(form->DelAll, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), form->Persons);
+
+    for (int i = 0; i < 30; ++i) AddPerson(QString::number(10 + i), "М");
+    ASSERT_EQ(Shown().size(), 30);
+    const QScrollBar* bar = form->Persons->verticalScrollBar();
+    EXPECT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }));
+    const QRect seen = form->Persons->viewport()->rect();
+    EXPECT_FALSE(seen.contains(form->Persons->visualRect(Item(29))));
+    form->Persons->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(form->Persons, Qt::Key_End);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return seen.contains(form->Persons->visualRect(Item(29))); }));
+}
+
+struct PickCase {
+    const char* name;
+    QList<QPair<QString, QString>> persons; // in the order added
+    int row;
+    QString age, pol;                       // what the boxes then hold
+    QStringList after;                      // the list after Remove
+};
+
+void PrintTo(const PickCase& c, std::ostream* os) { *os << c.name; }
+
+class AgesortPick : public AgesortWindow, public ::testing::WithParamInterface<PickCase> {};
+
+TEST_P(AgesortPick, AClickFillsTheBoxesAndRemoveThenTakesThatPerson)
+{
+    const PickCase& c = GetParam();
+    for (const auto& [age, pol] : c.persons) AddPerson(age, pol);
+    const QStringList before = Shown();
+    Type("x", "y");
+    ClickItem(c.row);
+    EXPECT_EQ(form->Age->text(), c.age);
+    EXPECT_EQ(form->Pol->text(), c.pol);
+    EXPECT_EQ(QApplication::focusWidget(), form->Persons);
+    EXPECT_EQ(Shown(), before);
+
+    const auto seen = Click(form->Del, {"OK", "OK"});
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0].text, "Узел будет удален из списка!");
+    EXPECT_EQ(seen[1].text, "Узел\rВозраст: " + c.age + "\rПол: " + c.pol + "\rудален из списка. ");
+    EXPECT_EQ(Shown(), c.after);
+    EXPECT_EQ(Shown(), ListingLines());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AgesortPick, ::testing::Values(
+    PickCase{"middle", {{"50", "Ж"}, {"30", "М"}, {"10", "Ж"}}, 1, "30", "М", {"50 Ж", "10 Ж"}},
+    PickCase{"texts with spaces", {{"3 0", "М Ж"}, {"3", "0 М Ж"}}, 1, "3", "0 М Ж", {"3 0 М Ж"}},
+    PickCase{"cut", {{"двадцать пять лет и ещё", "женский"}}, 0, "двадцать пять лет и ", "женский", {}},
+    PickCase{"empty", {{"5", "М"}, {"", ""}}, 1, "", "", {"5 М"}}));
+
+TEST_F(AgesortWindow, PickingTheLaterOfTwoIdenticalPersonsRemovesTheOneNearerTheHead)
+{
+    AddPerson("30", "М");
+    AddPerson("30", "М");
+    AddPerson("20", "Ж");
+    const TPersonNode* nearer = form->List().First();
+    const TPersonNode* later = nearer->Next;
+    ClickItem(1);
+    Click(form->Del, {"OK", "OK"});
+    EXPECT_EQ(Shown(), QStringList({"30 М", "20 Ж"}));
+    EXPECT_EQ(form->List().First(), later);
+}
+
+TEST_F(AgesortWindow, ArrowsMoveInTheListAndEnterPicks)
+{
+    AddPerson("50", "Ж");
+    AddPerson("30", "М");
+    AddPerson("10", "Ж");
+    Type("x", "y");
+    form->Persons->setFocus(Qt::TabFocusReason);
+    DialogAnswerer answerer({});
+    for (Qt::Key key : {Qt::Key_Home, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_F2})
+        QTest::keyClick(form->Persons, key);
+    EXPECT_EQ(form->Age->text(), "x"); // moving alone picks nothing
+    EXPECT_EQ(form->Pol->text(), "y");
+    QTest::keyClick(form->Persons, Qt::Key_Return);
+    EXPECT_EQ(form->Age->text(), "30");
+    EXPECT_EQ(form->Pol->text(), "М");
+    QTest::keyClick(form->Persons, Qt::Key_End);
+    QTest::keyClick(form->Persons, Qt::Key_Enter);
+    EXPECT_EQ(form->Age->text(), "10");
+    EXPECT_EQ(form->Pol->text(), "Ж");
+    EXPECT_EQ(QApplication::focusWidget(), form->Persons);
+    // Read-only: no key or double click opens an editor on an item.
+    QTest::mouseDClick(form->Persons->viewport(), Qt::LeftButton, {}, form->Persons->visualRect(Item(0)).center());
+    EXPECT_EQ(form->Persons->findChild<QLineEdit*>(), nullptr);
+    EXPECT_EQ(Shown(), QStringList({"50 Ж", "30 М", "10 Ж"}));
+    EXPECT_TRUE(answerer.seen().isEmpty());
+}
+
+TEST_F(AgesortWindow, ReturnInAgeGoesToPolAndReturnInPolAdds)
+{
+    AddPerson("50", "Ж");
+    form->Age->setFocus();
+    platform::testing::TypeText(form->Age, "30");
+    DialogAnswerer answerer({});
+    QTest::keyClick(form->Age, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), form->Pol);
+    EXPECT_EQ(form->Age->text(), "30");
+    EXPECT_EQ(Shown(), QStringList({"50 Ж"}));
+    platform::testing::TypeText(form->Pol, "М");
+    QTest::keyClick(form->Pol, Qt::Key_Return);
+    EXPECT_EQ(Shown(), QStringList({"50 Ж", "30 М"}));
+    EXPECT_EQ(ListingLines(), QStringList({"50 Ж", "30 М"}));
+    EXPECT_EQ(form->Age->text(), "");
+    EXPECT_EQ(form->Pol->text(), "");
+    EXPECT_EQ(QApplication::focusWidget(), form->Age);
+    EXPECT_TRUE(answerer.seen().isEmpty());
 }
 
 } // namespace
