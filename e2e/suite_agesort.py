@@ -87,3 +87,56 @@ def test_remove_all(app):
     d.press("OK")
     press(app, "Показать")
     assert app.wait_dialog("agesort").labels == ["В списке нет элементов."]
+
+
+def the_list(app):
+    return app.find("Список персон", "list")
+
+
+def items(app):
+    return [item.name for item in the_list(app)]
+
+
+def test_the_list_shows_everyone_and_a_click_or_enter_picks_a_person(app):
+    age_box, pol_box = app.find("ВОЗРАСТ", "text"), app.find("ПОЛ", "text")
+    app.click(age_box)
+    app.type("45")
+    app.key("Return")
+    app.eventually("the focus in ПОЛ after Return", lambda: app.focused(pol_box))
+    app.type("женский")
+    app.key("Return")
+    app.eventually("the person added by Return", lambda: items(app) == ["45 женский"])
+    assert boxes(app) == ("", "") and app.focused(age_box)
+    add(app, "30", "мужской")
+    add(app, "30", "мужской")
+    add(app, "100", "Ж")
+    expected = ["45 женский", "30 мужской", "30 мужской", "100 Ж"]
+    app.eventually("the four persons listed", lambda: items(app) == expected)
+
+    # A click on the later of the two identical persons.
+    item = list(the_list(app))[2]
+    box, cell = app.extents(the_list(app)), app.extents(item)
+    assert box.y <= cell.y and cell.y + cell.height <= box.y + box.height, "the item is not in sight"
+    app.click(item)
+    app.eventually("the boxes filled by the click", lambda: boxes(app) == ("30", "мужской"))
+    assert app.focused(the_list(app))
+    assert app.no_dialog()
+    press(app, "Удалить")
+    app.wait_dialog("Warning").press("OK")
+    d = app.wait_dialog("Information")
+    assert d.labels == ["Узел\nВозраст: 30\nПол: мужской\nудален из списка. "], d.labels
+    d.press("OK")
+    app.eventually("one of the two gone", lambda: items(app) == ["45 женский", "30 мужской", "100 Ж"])
+
+    # The keyboard: arrows move, Enter picks.
+    app.click(list(the_list(app))[0])
+    app.eventually("the first picked", lambda: boxes(app) == ("45", "женский"))
+    app.key("Down", "Down")
+    assert boxes(app) == ("45", "женский")
+    app.key("Return")
+    app.eventually("the third picked by Enter", lambda: boxes(app) == ("100", "Ж"))
+
+    press(app, "Удалить весь список")
+    app.wait_dialog("Warning").press("OK")
+    app.wait_dialog("Information").press("OK")
+    app.eventually("the list emptied", lambda: items(app) == [])
