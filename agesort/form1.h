@@ -26,22 +26,21 @@ public:
     QPushButton* DelAll;
     QLabel* Panel1;
 
-    void AddClick();
-    void ShowClick();
-    void DelClick();
-    void DelAllClick();
-
     const TPersonList& List() const { return list_; }
-    int Activations() const { return activations_; }
 
 protected:
     void FormActivate() override;
 
 private:
+    // Run only through the buttons' click wiring.
+    void AddClick();
+    void ShowClick();
+    void DelClick();
+    void DelAllClick();
+
     void ClearEdits();
 
     TPersonList list_;
-    int activations_ = 0;
 };
 
 extern TForm1* Form1;

@@ -35,8 +35,6 @@ public:
     QTabWidget* Views;
     SolutionChart* Chart; // the last successful run's curves, on the "Plot" tab
 
-    void Button1Click();
-
     const IntegratorSession& State() const { return state_; }
     bool Running() const { return progress_ != nullptr; }
 
@@ -46,6 +44,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Run only through the button's click wiring.
+    void Button1Click();
+
     void placeViews();
 
     IntegratorSession state_;
