@@ -1,6 +1,6 @@
-#include "form1.h"
+#include "agesort/form1.h"
 
-#include "messages.h"
+#include "agesort/messages.h"
 
 #include "platform/codepage.h"
 #include "platform/codepagevalidator.h"

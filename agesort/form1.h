@@ -2,7 +2,7 @@
 // The person list window: an age and a sex box, and buttons to add a person,
 // show the list, remove one person and remove everyone.
 
-#include "personlist.h"
+#include "agesort/personlist.h"
 
 #include "platform/form.h"
 

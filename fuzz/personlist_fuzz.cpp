@@ -2,7 +2,7 @@
 // Clear with arbitrary byte texts, against a simple model: a vector kept in
 // descending order of the age texts as unsigned bytes, stated here on its own
 // rather than through the list's comparison.
-#include "personlist.h"
+#include "agesort/personlist.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

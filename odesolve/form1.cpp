@@ -1,7 +1,7 @@
-#include "form1.h"
+#include "odesolve/form1.h"
 
-#include "plot_data.h"
-#include "run_progress.h"
+#include "odesolve/plot_data.h"
+#include "odesolve/run_progress.h"
 
 #include "platform/formbuilding.h"
 #include "platform/localenumbers.h"

@@ -2,8 +2,8 @@
 // The integrator's window: five inputs, a button that runs the solver on the
 // built-in model, and a memo with one value per returned point.
 
-#include "session.h"
-#include "solution_chart.h"
+#include "odesolve/session.h"
+#include "odesolve/solution_chart.h"
 
 #include "platform/form.h"
 #include "platform/memo.h"

@@ -1,6 +1,6 @@
-#include "application.h"
+#include "platform/application.h"
 
-#include "errorbox.h"
+#include "platform/errorbox.h"
 
 #include <QFont>
 

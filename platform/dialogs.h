@@ -2,7 +2,7 @@
 // The programs' modal dialogs. Texts keep their carriage returns; the dialog
 // shows each as a line break.
 
-#include "messagedialog.h"
+#include "platform/messagedialog.h"
 
 #include <QString>
 

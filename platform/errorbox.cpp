@@ -1,6 +1,6 @@
-#include "errorbox.h"
+#include "platform/errorbox.h"
 
-#include "dialogs.h"
+#include "platform/dialogs.h"
 
 #include <cstdio>
 #include <new>

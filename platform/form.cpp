@@ -1,6 +1,6 @@
-#include "form.h"
+#include "platform/form.h"
 
-#include "virtualkeys.h"
+#include "platform/virtualkeys.h"
 
 #include <QApplication>
 #include <QFont>

@@ -3,7 +3,7 @@
 // font, controls placed at fixed client coordinates, click handlers that run
 // under the default error handler, the first-activation event and key preview.
 
-#include "errorbox.h"
+#include "platform/errorbox.h"
 
 #include <QAbstractButton>
 #include <QLabel>

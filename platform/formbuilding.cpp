@@ -1,4 +1,4 @@
-#include "formbuilding.h"
+#include "platform/formbuilding.h"
 
 #include <QLabel>
 #include <QWidget>

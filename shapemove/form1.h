@@ -3,7 +3,7 @@
 // keypad steers. Figures are drawn into an image the size of the client area,
 // and the paint event only shows that image.
 
-#include "graphobj.h"
+#include "shapemove/graphobj.h"
 
 #include "platform/canvas.h"
 #include "platform/form.h"

@@ -1,5 +1,5 @@
 // The person list window with its real widgets and real dialogs.
-#include "form1.h"
+#include "agesort/form1.h"
 
 #include "platform/testing/dialog_answerer.h"
 #include "platform/testing/form_checks.h"

@@ -1,5 +1,5 @@
 // The integrator's window with its real widgets and real error boxes.
-#include "form1.h"
+#include "odesolve/form1.h"
 
 #include "platform/testing/dialog_answerer.h"
 #include "platform/testing/form_checks.h"

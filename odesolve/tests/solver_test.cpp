@@ -1,6 +1,6 @@
-#include "initval.h"
-#include "model.h"
-#include "return_points.h"
+#include "odesolve/initval.h"
+#include "odesolve/model.h"
+#include "odesolve/return_points.h"
 
 #include "platform/errors.h"
 

@@ -1,4 +1,4 @@
-#include "form_checks.h"
+#include "platform/testing/form_checks.h"
 
 #include <gtest/gtest.h>
 

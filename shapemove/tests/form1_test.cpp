@@ -1,5 +1,5 @@
 // The shape mover's window with its real buttons and real key events.
-#include "form1.h"
+#include "shapemove/form1.h"
 
 #include "platform/testing/form_checks.h"
 #include "platform/virtualkeys.h"
