@@ -1,11 +1,12 @@
-#include "form1.h"
+#include "agesort/form1.h"
 
-#include "messages.h"
+#include "agesort/messages.h"
 
 #include "platform/codepage.h"
 #include "platform/codepagevalidator.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
+#include "platform/formbuilding.h"
 
 #include <QFrame>
 
@@ -65,15 +66,9 @@ TForm1::TForm1()
     Panel1->setText(QStringLiteral(
         "Чтобы добавить персону в список, введите пол и возраст и щелкните на кнопке Добавить."));
 
-    Age->setAccessibleName(Label2->text());
-    Pol->setAccessibleName(Label3->text());
-    Label2->setBuddy(Age);
-    Label3->setBuddy(Pol);
-    setTabOrder(Age, Pol);
-    setTabOrder(Pol, Add);
-    setTabOrder(Add, Show);
-    setTabOrder(Show, Del);
-    setTabOrder(Del, DelAll);
+    NameAfterLabel(Label2, Age);
+    NameAfterLabel(Label3, Pol);
+    ChainTabOrder({Age, Pol, Add, Show, Del, DelAll});
     Age->setFocus();
 
     OnClick(Add, &TForm1::AddClick);
@@ -107,7 +102,6 @@ void TForm1::FitPersons()
 
 void TForm1::FormActivate()
 {
-    ++activations_;
     list_.Forget();
 }
 

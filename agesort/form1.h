@@ -3,8 +3,8 @@
 // show the list, remove one person and remove everyone; below them the list
 // itself, where a click on a person puts its texts into the boxes.
 
-#include "personlist.h"
-#include "personview.h"
+#include "agesort/personlist.h"
+#include "agesort/personview.h"
 
 #include "platform/form.h"
 
@@ -29,24 +29,23 @@ public:
     QLabel* Panel1;
     TPersonListView* Persons = nullptr;
 
-    void AddClick();
-    void ShowClick();
-    void DelClick();
-    void DelAllClick();
-
     const TPersonList& List() const { return list_; }
-    int Activations() const { return activations_; }
 
 protected:
     void FormActivate() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Run only through the buttons' click wiring.
+    void AddClick();
+    void ShowClick();
+    void DelClick();
+    void DelAllClick();
+
     void ClearEdits();
     void FitPersons();
 
     TPersonList list_;
-    int activations_ = 0;
 };
 
 extern TForm1* Form1;

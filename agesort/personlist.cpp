@@ -1,4 +1,4 @@
-#include "personlist.h"
+#include "agesort/personlist.h"
 
 #include <algorithm>
 #include <cstring>

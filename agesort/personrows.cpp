@@ -1,4 +1,4 @@
-#include "personrows.h"
+#include "agesort/personrows.h"
 
 namespace {
 

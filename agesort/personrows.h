@@ -5,7 +5,7 @@
 // Each row holds copies of its texts; the node is kept only to tell apart
 // persons with equal texts and is never read through once it may be gone.
 
-#include "personlist.h"
+#include "agesort/personlist.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "personview.h"
+#include "agesort/personview.h"
 
 #include "platform/codepage.h"
 

@@ -4,7 +4,7 @@
 // change of the list updates the one row that came or went. A click on an
 // item, or Enter on the current one, picks that person.
 
-#include "personrows.h"
+#include "agesort/personrows.h"
 
 #include <QAbstractListModel>
 #include <QListView>

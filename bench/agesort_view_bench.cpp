@@ -4,7 +4,7 @@
 // and shows the result; the person is taken out again untimed, so the list
 // keeps its size.
 //   agesort_view_bench [--persons=N] [benchmark flags]
-#include "personview.h"
+#include "agesort/personview.h"
 
 #include "platform/codepage.h"
 

@@ -1,8 +1,8 @@
 // The integrator against its peers: the same three equations over the same
 // interval with the same number of steps, in one process. Items are steps.
 //   odesolve_bench [--steps=N] [benchmark flags]
-#include "initval.h"
-#include "model.h"
+#include "odesolve/initval.h"
+#include "odesolve/model.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/numeric/odeint.hpp>

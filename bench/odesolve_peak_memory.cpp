@@ -1,7 +1,7 @@
 // Runs the integrator once for the given number of steps, as the window would,
 // and prints the peak resident memory of the process in KiB.
-#include "initval.h"
-#include "model.h"
+#include "odesolve/initval.h"
+#include "odesolve/model.h"
 
 #include <cstdio>
 #include <cstdlib>

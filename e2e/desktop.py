@@ -97,7 +97,6 @@ class Desktop:
         self._spawn([launcher, "--launch-immediately"])
         _wait_for("the window manager", self._wm_running, timeout=10)
         self._map_cyrillic()
-        time.sleep(0.3)
 
     def _map_cyrillic(self):
         """Puts the Russian letters on keys of their own, as a Russian layout
@@ -114,6 +113,8 @@ class Desktop:
         lines = [f"keycode {code} = U{lower:04X} U{lower - 0x20 if lower != 0x451 else 0x401:04X}"
                  for code, lower in zip(spare, letters)]
         subprocess.run(["xmodmap", "-"], input="\n".join(lines) + "\n", env=self.env, text=True, check=True)
+        _wait_for("the Cyrillic keys in the keymap", lambda: lines[-1].split("=")[1].split()[0]
+                  in (self._run_ok(["xmodmap", "-pke"]) or ""), timeout=5)
 
     def _wm_running(self):
         out = self._run_ok(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"])
@@ -176,7 +177,10 @@ class App:
         self.root = _wait_for(f"{name} in the accessibility tree", self._find_app, timeout=15)
         self.window = _wait_for(f"the accessible window '{title}'",
                                 lambda: self.top_level(title), timeout=10)
-        self.settle()
+        # Input goes to the window once it is active and a control in it has the focus.
+        _wait_for(f"'{title}' active with a focused control",
+                  lambda: self.window.getState().contains(pyatspi.STATE_ACTIVE) and self.focused_control(),
+                  timeout=10)
 
     def _find_app(self):
         desktop = self.pyatspi.Registry.getDesktop(0)
@@ -187,9 +191,6 @@ class App:
             except Exception:
                 continue
         return None
-
-    def settle(self, seconds=0.25):
-        time.sleep(seconds)
 
     @staticmethod
     def eventually(what, probe, timeout=5.0):
@@ -244,11 +245,11 @@ class App:
     # -- input --------------------------------------------------------------
     def click_at(self, x, y):
         # No --sync: it waits for a motion that never comes when the pointer
-        # is already there.
+        # is already there. The click waits for the pointer instead.
         self.desktop.xdotool("mousemove", str(x), str(y))
-        time.sleep(0.08)
+        _wait_for(f"the pointer at {x},{y}",
+                  lambda: self.desktop.xdotool("getmouselocation").startswith(f"x:{x} y:{y} "), timeout=5)
         self.desktop.xdotool("click", "1")
-        self.settle(0.15)
 
     def click(self, acc):
         e = self.extents(acc)
@@ -257,23 +258,44 @@ class App:
     def type(self, text):
         if text:
             self.desktop.xdotool("type", "--delay", "60", "--", text)
-        self.settle(0.1)
 
     def key(self, *names):
+        """Presses the keys in turn; X delivers them in this order."""
         for n in names:
             self.desktop.xdotool("key", n)
-            time.sleep(0.06)
-        self.settle(0.15)
+
+    def _numlock_on(self):
+        state = subprocess.run(["xset", "q"], env=self.desktop.env, capture_output=True, text=True).stdout
+        return re.search(r"Num Lock:\s+on", state) is not None
 
     def numlock(self, on):
         """Sets Num Lock as the keyboard's lock key does."""
-        state = subprocess.run(["xset", "q"], env=self.desktop.env, capture_output=True, text=True).stdout
-        now = re.search(r"Num Lock:\s+on", state) is not None
-        if now != on:
+        if self._numlock_on() != on:
             self.key("Num_Lock")
+            _wait_for(f"Num Lock {'on' if on else 'off'}", lambda: self._numlock_on() == on, timeout=5)
 
     def focused(self, acc):
         return acc.getState().contains(self.pyatspi.STATE_FOCUSED)
+
+    def focused_control(self):
+        """The control of the main window that has the keyboard focus, or None."""
+        stack = [self.window]
+        while stack:
+            node = stack.pop(0)
+            try:
+                if node is not self.window and self.focused(node):
+                    return node
+                stack.extend(list(node))
+            except Exception:
+                continue
+        return None
+
+    def _same(self, a, b):
+        try:
+            return a is not None and b is not None and a.name == b.name and a.getRoleName() == b.getRoleName() \
+                and self.extents(a) == self.extents(b)
+        except Exception:
+            return False
 
     def replace_text(self, acc, text):
         """Clicks into an edit box, selects all it holds and types the new text."""
@@ -282,27 +304,54 @@ class App:
         self.type(text)
 
     # -- dialogs --------------------------------------------------------------
-    def wait_dialog(self, title=None, timeout=8):
-        def probe():
-            for w in self.top_levels():
-                try:
-                    if w.name != self.title and w.getState().contains(self.pyatspi.STATE_SHOWING) \
-                            and (title is None or w.name == title) and w.getRoleName() == "dialog":
-                        return w
-                except Exception:
-                    continue
-            return None
-        return Dialog(self, _wait_for(f"a dialog{' ' + repr(title) if title else ''}", probe, timeout))
-
-    def no_dialog(self, seconds=0.6):
-        time.sleep(seconds)
+    def _showing_dialog(self, title=None):
         for w in self.top_levels():
             try:
-                if w.getRoleName() == "dialog" and w.getState().contains(self.pyatspi.STATE_SHOWING):
-                    return False
+                if w.name != self.title and w.getState().contains(self.pyatspi.STATE_SHOWING) \
+                        and (title is None or w.name == title) and w.getRoleName() == "dialog":
+                    return w
             except Exception:
                 continue
-        return True
+        return None
+
+    def wait_dialog(self, title=None, timeout=8):
+        """The dialog once it shows and its text and buttons are all in the
+        tree: two readings in a row agree, and there is a text and a button."""
+        last = [None]
+
+        def probe():
+            acc = self._showing_dialog(title)
+            if acc is None:
+                return None
+            try:
+                d = Dialog(self, acc)
+            except Exception:
+                return None
+            seen = (d.title, d.labels, d.texts, d.buttons)
+            ready = d.buttons and (d.labels or d.texts) and seen == last[0]
+            last[0] = seen
+            return d if ready else None
+        return _wait_for(f"a dialog{' ' + repr(title) if title else ''}", probe, timeout)
+
+    def no_dialog(self, timeout=5):
+        """True when no dialog shows once the program has taken in the input
+        so far. The proof that it has: the answered dialog is gone, and the
+        main window takes the focus round trip Shift+Tab, Tab, which a modal
+        dialog would keep from it."""
+        try:
+            _wait_for("the dialog to go", lambda: self._showing_dialog() is None, timeout)
+            start = _wait_for("a focused control in the main window", self.focused_control, timeout)
+            self.key("shift+Tab")
+            _wait_for("the focus to move back", lambda: self._showing_dialog() or (
+                (lambda f: f is not None and not self._same(f, start))(self.focused_control())), timeout)
+            if self._showing_dialog():
+                return False
+            self.key("Tab")
+            _wait_for("the focus to return", lambda: self._showing_dialog() or self._same(
+                self.focused_control(), start), timeout)
+        except DesktopError:
+            return False
+        return self._showing_dialog() is None
 
     # -- screen ---------------------------------------------------------------
     def screenshot(self):
@@ -310,6 +359,17 @@ class App:
         data = subprocess.run(["import", "-window", self.wid, "-depth", "8", "ppm:-"], env=self.desktop.env,
                               capture_output=True, check=True).stdout
         return Image.from_ppm(data)
+
+    def steady_screenshot(self, timeout=5):
+        """A screenshot once drawing has stopped: two in a row agree."""
+        last = [None]
+
+        def probe():
+            img = self.screenshot()
+            same = last[0] is not None and img.pixels == last[0].pixels
+            last[0] = img
+            return img if same else None
+        return _wait_for("the window to stop changing", probe, timeout)
 
     def close_window(self):
         """Closes the window the way a user does: the window manager's Alt+F4."""

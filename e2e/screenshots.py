@@ -35,7 +35,8 @@ def frame_shot(desktop, app, path):
 def odesolve(app):
     suite_odesolve.fill(app, "0", "10", "100", "50", "3")
     suite_odesolve.run(app)
-    app.settle(0.5)
+    app.eventually("the results in the memo", lambda: suite_odesolve.memo(app).startswith("0\n"))
+    app.steady_screenshot()
 
 
 def agesort(app):
@@ -43,7 +44,7 @@ def agesort(app):
         suite_agesort.add(app, age, pol)
     suite_agesort.press(app, "Показать")
     app.wait_dialog("agesort")
-    app.settle(0.5)
+    app.steady_screenshot()
 
 
 def shapemove(app):
@@ -52,7 +53,9 @@ def shapemove(app):
     app.key(*["KP_Prior"] * 8)
     app.click(app.find("ЛИНИЯ", "push button"))
     app.key(*["KP_End"] * 6)
-    app.settle(0.3)
+    suite_shapemove.shows(app, "the line at its last place",
+                          lambda img: suite_shapemove.line_at(img, 500 - 30, 250 + 30))
+    app.steady_screenshot()
 
 
 def main():

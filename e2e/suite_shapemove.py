@@ -22,6 +22,14 @@ def line_at(img, x, y):
             and img.pixel(x, y + 160) != RED and img.pixel(x + 1, y + 80) != RED)
 
 
+LINE_BUTTON = (552, 64, 121, 49)  # left, top, width, height in the window
+
+
+def region(img, rect):
+    left, top, width, height = rect
+    return [img.pixel(x, y) for y in range(top, top + height) for x in range(left, left + width)]
+
+
 def shows(app, what, test):
     """The first screenshot that passes test, within a few seconds."""
     return app.eventually(what, lambda: (lambda img: img if test(img) else None)(app.screenshot()))
@@ -57,8 +65,12 @@ def test_keypad_five_and_keys_without_num_lock_move_nothing(app):
     assert square_at(img, 20, 420), "keypad 5 moved the square"
     app.numlock(False)
     app.key(KEYPAD[7], KEYPAD[1], KEYPAD[5])  # Home, End, Clear: redrawn in place
-    img = app.screenshot()
-    assert square_at(img, 20, 420), "a navigation key moved the square"
+    # Then one known move: the square ends one step from its start only if
+    # the keys before it moved nothing.
+    app.numlock(True)
+    app.key(KEYPAD[6])
+    shows(app, "the square one step right of its start, after the navigation keys",
+          lambda img: square_at(img, 25, 420))
 
 
 def test_an_arrow_key_moves_the_focus_and_draws_nothing(app):
@@ -66,9 +78,13 @@ def test_an_arrow_key_moves_the_focus_and_draws_nothing(app):
     start(app)
     rect, line = app.find("ПРЯМОУГОЛЬНИК", "push button"), app.find("ЛИНИЯ", "push button")
     assert app.focused(rect)
+    before = app.steady_screenshot()
     app.key(KEYPAD[6])  # keypad 6 without Num Lock is the right arrow
     app.eventually("the focus on ЛИНИЯ after the arrow", lambda: app.focused(line))
-    img = app.screenshot()
+    # The picture that shows the focus on ЛИНИЯ is drawn after the arrow was
+    # handled; the key handler would have drawn the line into it.
+    img = shows(app, "ЛИНИЯ drawn with the focus",
+                lambda img: region(img, LINE_BUTTON) != region(before, LINE_BUTTON))
     assert not line_at(img, 500, 250), "an arrow key reached the window's key handler"
     app.key("Left")
     app.eventually("the focus back on ПРЯМОУГОЛЬНИК", lambda: app.focused(rect))

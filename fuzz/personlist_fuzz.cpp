@@ -1,10 +1,12 @@
 // The person list under arbitrary sequences of Insert, Find, RemoveAt and
 // Clear with arbitrary byte texts, against a simple model: a vector kept in
-// the same order by the same rule.
-#include "personlist.h"
+// descending order of the age texts as unsigned bytes, stated here on its own
+// rather than through the list's comparison.
+#include "agesort/personlist.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -13,6 +15,14 @@
 namespace {
 
 using Person = std::pair<std::string, std::string>;
+
+// a before b in unsigned byte order; a proper prefix comes first.
+bool BytesLess(const std::string& a, const std::string& b)
+{
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+    });
+}
 
 void Check(const TPersonList& list, const std::vector<Person>& model)
 {
@@ -53,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (kind < 5) {
             list.Insert(age, pol);
             std::size_t at = 0;
-            while (at < model.size() && CompareTexts(ageCut, model[at].first) < 0) ++at;
+            while (at < model.size() && BytesLess(ageCut, model[at].first)) ++at;
             model.insert(model.begin() + static_cast<long>(at), {ageCut, polCut});
         } else if (kind < 9) {
             const auto found = list.Find(age, pol);

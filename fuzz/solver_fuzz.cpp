@@ -3,8 +3,8 @@
 // sides: never crash, never write a row outside 0..NumReturn, a refused run
 // writes nothing, a fault always surfaces as one of the platform's errors,
 // and the model's compiled loop agrees with the general path.
-#include "initval.h"
-#include "model.h"
+#include "odesolve/initval.h"
+#include "odesolve/model.h"
 
 #include "platform/errors.h"
 

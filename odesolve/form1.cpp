@@ -1,8 +1,9 @@
-#include "form1.h"
+#include "odesolve/form1.h"
 
-#include "plot_data.h"
-#include "run_progress.h"
+#include "odesolve/plot_data.h"
+#include "odesolve/run_progress.h"
 
+#include "platform/formbuilding.h"
 #include "platform/localenumbers.h"
 
 #include <QCloseEvent>
@@ -43,21 +44,10 @@ TForm1::TForm1()
     Views->addTab(Chart, QStringLiteral("Plot"));
     placeViews();
 
-    // Each box is named after its label, for screen readers.
     for (auto [label, edit] : {std::pair{Label1, Edit1}, std::pair{Label2, Edit2}, std::pair{Label3, Edit3},
                                std::pair{Label4, Edit4}, std::pair{Label5, Edit5}})
-        edit->setAccessibleName(label->text());
-    Label1->setBuddy(Edit1);
-    Label2->setBuddy(Edit2);
-    Label3->setBuddy(Edit3);
-    Label4->setBuddy(Edit4);
-    Label5->setBuddy(Edit5);
-    setTabOrder(Edit1, Edit2);
-    setTabOrder(Edit2, Edit3);
-    setTabOrder(Edit3, Edit4);
-    setTabOrder(Edit4, Edit5);
-    setTabOrder(Edit5, Button1);
-    setTabOrder(Button1, Memo1);
+        platform::NameAfterLabel(label, edit);
+    platform::ChainTabOrder({Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Memo1});
     Edit1->setFocus();
 
     OnClick(Button1, &TForm1::Button1Click);

@@ -2,8 +2,8 @@
 // The integrator's window: five inputs, a button that runs the solver on the
 // built-in model, and a memo with one value per returned point.
 
-#include "session.h"
-#include "solution_chart.h"
+#include "odesolve/session.h"
+#include "odesolve/solution_chart.h"
 
 #include "platform/form.h"
 #include "platform/memo.h"
@@ -35,8 +35,6 @@ public:
     QTabWidget* Views;
     SolutionChart* Chart; // the last successful run's curves, on the "Plot" tab
 
-    void Button1Click();
-
     const IntegratorSession& State() const { return state_; }
     bool Running() const { return progress_ != nullptr; }
 
@@ -46,6 +44,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Run only through the button's click wiring.
+    void Button1Click();
+
     void placeViews();
 
     IntegratorSession state_;

@@ -1,6 +1,6 @@
-#include "initval.h"
+#include "odesolve/initval.h"
 
-#include "rk4.h"
+#include "odesolve/rk4.h"
 
 #include "platform/fpfault.h"
 

@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "odesolve/form1.h"
 
 #include "platform/application.h"
 

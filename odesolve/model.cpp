@@ -1,6 +1,6 @@
-#include "model.h"
+#include "odesolve/model.h"
 
-#include "rk4.h"
+#include "odesolve/rk4.h"
 
 namespace {
 

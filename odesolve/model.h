@@ -3,7 +3,7 @@
 // is written once over an arithmetic policy, so that the plain table entries
 // and a checked replay compute exactly the same operations.
 
-#include "initval.h"
+#include "odesolve/initval.h"
 #include "platform/fpfault.h"
 
 template <class A = platform::fp::PlainArith>

@@ -3,7 +3,7 @@
 // against x over the returned rows, with axis ranges that stay readable for
 // backwards intervals, flat curves and curves of very different sizes.
 
-#include "initval.h"
+#include "odesolve/initval.h"
 
 #include <string>
 #include <utility>

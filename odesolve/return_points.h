@@ -2,7 +2,7 @@
 // Observer of the stepping loop that keeps only the returned states: row r
 // holds the state after step ceil(r * NumIntervals / NumReturn).
 
-#include "initval.h"
+#include "odesolve/initval.h"
 
 #include <cstdint>
 

@@ -6,8 +6,8 @@
 // known at compile time), and each state goes to an observer that keeps
 // what it needs.
 
-#include "initval.h"
-#include "return_points.h"
+#include "odesolve/initval.h"
+#include "odesolve/return_points.h"
 #include "platform/fpfault.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "run_progress.h"
+#include "odesolve/run_progress.h"
 
 #include "platform/dialogs.h"
 

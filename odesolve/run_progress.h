@@ -5,7 +5,7 @@
 // second. Short runs never see it. No threads or timers: the stepping loop
 // calls Continue between steps.
 
-#include "initval.h"
+#include "odesolve/initval.h"
 
 #include <QDialog>
 #include <QElapsedTimer>

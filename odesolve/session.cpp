@@ -1,6 +1,6 @@
-#include "session.h"
+#include "odesolve/session.h"
 
-#include "model.h"
+#include "odesolve/model.h"
 
 #include "platform/errors.h"
 #include "platform/floatconv.h"

@@ -3,7 +3,7 @@
 // reset, read the five input texts, solve, and the memo's result text. Free
 // of widgets; the window hands in its edit boxes' texts.
 
-#include "initval.h"
+#include "odesolve/initval.h"
 
 #include <array>
 #include <cstdint>

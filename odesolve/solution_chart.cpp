@@ -1,4 +1,4 @@
-#include "solution_chart.h"
+#include "odesolve/solution_chart.h"
 
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>

@@ -2,7 +2,7 @@
 // The plot of the last successful run: one curve per equation against x,
 // with a legend and labelled axes.
 
-#include "plot_data.h"
+#include "odesolve/plot_data.h"
 
 #include <QtCharts/QChartView>
 

@@ -1,12 +1,8 @@
-#include "application.h"
+#include "platform/application.h"
 
-#include "dialogs.h"
-#include "errors.h"
+#include "platform/errorbox.h"
 
 #include <QFont>
-
-#include <cstdio>
-#include <new>
 
 namespace platform {
 
@@ -36,26 +32,6 @@ bool Application::notify(QObject* receiver, QEvent* event)
     } catch (...) {
         ShowException(std::current_exception());
         return true;
-    }
-}
-
-void ShowException(std::exception_ptr error) noexcept
-{
-    QString message;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc&) {
-        message = QStringLiteral("Out of memory");
-    } catch (const std::exception& e) {
-        message = QString::fromUtf8(e.what());
-    } catch (...) {
-        message = QStringLiteral("Unknown error");
-    }
-    try {
-        ShowErrorBox(message);
-    } catch (...) {
-        std::fputs(message.toLocal8Bit().constData(), stderr);
-        std::fputc('\n', stderr);
     }
 }
 

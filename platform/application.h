@@ -1,12 +1,10 @@
 #pragma once
 // The application object: start-up, the event loop, and the default handler
-// that shows an error which leaves an event handler in the error box and lets
-// the program go on.
+// (errorbox.h) for an error that leaves an event.
 
 #include <QApplication>
 #include <QWidget>
 
-#include <exception>
 #include <memory>
 #include <utility>
 
@@ -38,20 +36,5 @@ private:
 
 // Sets up what every program's Qt application needs (font substitutes).
 void InitializePlatform();
-
-// Shows the exception in the error box, the way the default handler does.
-void ShowException(std::exception_ptr error) noexcept;
-
-// Runs a handler; an exception that leaves it goes to the default handler and
-// never unwinds through Qt.
-template <class F>
-void Guarded(F&& handler) noexcept
-{
-    try {
-        std::forward<F>(handler)();
-    } catch (...) {
-        ShowException(std::current_exception());
-    }
-}
 
 } // namespace platform

@@ -1,4 +1,4 @@
-#include "codepage.h"
+#include "platform/codepage.h"
 
 #include <cerrno>
 #include <iconv.h>
@@ -32,9 +32,10 @@ public:
             char* dst = buf;
             std::size_t dstLeft = sizeof buf;
             const std::size_t r = iconv(cd_, &src, &srcLeft, &dst, &dstLeft);
+            const int error = errno; // before the append, which may allocate
             out.append(buf, static_cast<std::size_t>(dst - buf));
             if (r != static_cast<std::size_t>(-1)) continue;
-            if (errno == E2BIG) continue;
+            if (error == E2BIG) continue;
             if (!onInvalid(out)) return false;
             ++src; // EILSEQ or EINVAL: past the byte that stopped it
             --srcLeft;

@@ -1,6 +1,6 @@
-#include "codepagevalidator.h"
+#include "platform/codepagevalidator.h"
 
-#include "codepage.h"
+#include "platform/codepage.h"
 
 #include <QApplication>
 

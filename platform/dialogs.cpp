@@ -1,6 +1,4 @@
-#include "dialogs.h"
-
-#include "form.h"
+#include "platform/dialogs.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -12,17 +10,6 @@ namespace {
 const QString kOk = QStringLiteral("OK");
 const QString kCancel = QStringLiteral("Cancel");
 
-// The program's window that the dialog belongs to: the active one, or while
-// activation is still on its way back from an earlier dialog, the main window.
-QWidget* OwnerWindow()
-{
-    QWidget* active = QApplication::activeWindow();
-    if (active && !qobject_cast<MessageDialog*>(active)) return active;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && qobject_cast<TForm*>(w)) return w;
-    return active;
-}
-
 TModalResult Run(const QString& title, const QString& text, DialogIcon icon,
                  TMsgDlgButtons buttons)
 {
@@ -31,11 +18,23 @@ TModalResult Run(const QString& title, const QString& text, DialogIcon icon,
     if (buttons & mbCancel) list.append({kCancel, mrCancel});
     if (list.isEmpty()) list.append({kOk, mrOk});
     const TModalResult escape = (buttons & mbCancel) ? mrCancel : mrOk;
-    MessageDialog dialog(title, text, icon, list, escape, OwnerWindow());
+    MessageDialog dialog(title, text, icon, list, escape, DialogOwnerWindow());
     return dialog.run();
 }
 
 } // namespace
+
+// The active window, or while activation is still on its way back from an
+// earlier dialog, the program's main window: a plain visible window, not a
+// dialog.
+QWidget* DialogOwnerWindow()
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active && !qobject_cast<MessageDialog*>(active)) return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowType() == Qt::Window && !qobject_cast<QDialog*>(w)) return w;
+    return active;
+}
 
 QString ApplicationTitle() { return QCoreApplication::applicationName(); }
 
@@ -51,13 +50,6 @@ TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons bu
         break;
     }
     return Run(QStringLiteral("Information"), text, DialogIcon::Information, buttons);
-}
-
-void ShowErrorBox(const QString& text)
-{
-    QString shown = text;
-    if (!shown.endsWith(QLatin1Char('.'))) shown += QLatin1Char('.');
-    Run(ApplicationTitle(), shown, DialogIcon::Error, mbOK);
 }
 
 } // namespace platform

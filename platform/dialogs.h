@@ -2,7 +2,7 @@
 // The programs' modal dialogs. Texts keep their carriage returns; the dialog
 // shows each as a line break.
 
-#include "messagedialog.h"
+#include "platform/messagedialog.h"
 
 #include <QString>
 
@@ -25,8 +25,7 @@ void ShowMessage(const QString& text);
 TModalResult MessageDlg(const QString& text, TMsgDlgType type, TMsgDlgButtons buttons,
                         int helpContext);
 
-// The default handler's box: error icon, one OK button, the application's
-// title, the text with a full stop added where it has none.
-void ShowErrorBox(const QString& text);
+// The program's window that a dialog opened now belongs to.
+QWidget* DialogOwnerWindow();
 
 } // namespace platform

@@ -1,6 +1,6 @@
-#include "floatconv.h"
+#include "platform/floatconv.h"
 
-#include "errors.h"
+#include "platform/errors.h"
 
 #include <charconv>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "form.h"
+#include "platform/form.h"
 
-#include "virtualkeys.h"
+#include "platform/virtualkeys.h"
 
 #include <QApplication>
 #include <QFont>
@@ -43,7 +43,7 @@ void TForm::fitFrame()
     resize(outerSize_.width() - dw, outerSize_.height() - dh);
 }
 
-void TForm::FormKeyDown(std::uint16_t&, Qt::KeyboardModifiers) {}
+void TForm::FormKeyDown(std::uint16_t, Qt::KeyboardModifiers) {}
 
 void TForm::FormActivate() {}
 
@@ -122,9 +122,9 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
     }
 
     if (keyPreview_) {
-        std::uint16_t code = VirtualKeyOf(*key);
+        const std::uint16_t code = VirtualKeyOf(*key);
         const Qt::KeyboardModifiers shift = key->modifiers();
-        Guarded([this, &code, shift] { FormKeyDown(code, shift); });
+        Guarded([this, code, shift] { FormKeyDown(code, shift); });
     }
     return false; // the focused control still receives the key
 }

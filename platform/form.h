@@ -3,7 +3,7 @@
 // font, controls placed at fixed client coordinates, click handlers that run
 // under the default error handler, the first-activation event and key preview.
 
-#include "application.h"
+#include "platform/errorbox.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -30,7 +30,8 @@ public:
 
 protected:
     // The platform's virtual-key code of the key and the modifiers held.
-    virtual void FormKeyDown(std::uint16_t& key, Qt::KeyboardModifiers shift);
+    // A copy: the key goes on to the focused control whatever the handler does.
+    virtual void FormKeyDown(std::uint16_t key, Qt::KeyboardModifiers shift);
     // The window's first activation after start.
     virtual void FormActivate();
 

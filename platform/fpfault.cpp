@@ -1,4 +1,4 @@
-#include "fpfault.h"
+#include "platform/fpfault.h"
 
 namespace platform::fp {
 

@@ -3,7 +3,7 @@
 // unmasks hardware traps: a fault is found by testing the flags, and the
 // barriers below keep the compiler from moving arithmetic across those tests.
 
-#include "errors.h"
+#include "platform/errors.h"
 
 #include <cfenv>
 

@@ -1,4 +1,4 @@
-#include "localenumbers.h"
+#include "platform/localenumbers.h"
 
 #include <QLocale>
 

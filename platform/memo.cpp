@@ -1,6 +1,6 @@
-#include "memo.h"
+#include "platform/memo.h"
 
-#include "linebreaks.h"
+#include "platform/linebreaks.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
-#include "messagedialog.h"
+#include "platform/messagedialog.h"
 
-#include "linebreaks.h"
+#include "platform/linebreaks.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 // Truncation of a number towards zero to a 64-bit integer; a value beyond
 // that range (or not a number) is an invalid operation.
 
-#include "errors.h"
+#include "platform/errors.h"
 
 #include <cmath>
 #include <cstdint>

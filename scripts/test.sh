@@ -13,6 +13,15 @@ export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1
 
 step() { printf '\n=== %s\n' "$*"; }
 
+# Configures a preset's tree unless it is there with warnings as errors.
+configure() {
+  local preset="$1" dir="$2"
+  if [ ! -f "$dir/build.ninja" ] \
+     || ! grep -Eqx 'CMAKE_COMPILE_WARNING_AS_ERROR:[A-Z]+=ON' "$dir/CMakeCache.txt"; then
+    (cd "$here" && cmake --preset "$preset" >/dev/null)
+  fi
+}
+
 # Each ctest run's count goes into the closing total.
 passed=0
 counted_ctest() {
@@ -36,7 +45,7 @@ step "the programs in a real window (Xvfb, openbox, accessibility bus)"
 counted_ctest -L e2e
 
 step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
-[ -f "$here/build-asan/build.ninja" ] || cmake --preset asan -S "$here" >/dev/null
+configure asan "$here/build-asan"
 cmake --build "$here/build-asan"
 cd "$here/build-asan"
 ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
@@ -49,7 +58,7 @@ step "valgrind memcheck"
 bash "$here/tools/valgrind/run.sh" "$here/build"
 
 step "fuzzers, ${fuzz_seconds}s each"
-[ -f "$here/build-fuzz/build.ninja" ] || cmake --preset fuzz -S "$here" >/dev/null
+configure fuzz "$here/build-fuzz"
 cmake --build "$here/build-fuzz" --target floatconv_fuzz solver_fuzz personlist_fuzz
 for f in floatconv solver personlist; do
   work="$(mktemp -d)"

@@ -1,5 +1,6 @@
-#include "form1.h"
+#include "shapemove/form1.h"
 
+#include "platform/formbuilding.h"
 #include "platform/virtualkeys.h"
 
 #include <QPainter>
@@ -29,7 +30,7 @@ TForm1::TForm1()
 
     RECT = Place(new QPushButton(QStringLiteral("ПРЯМОУГОЛЬНИК")), "RECT", 552, 8, 121, 49);
     LINE = Place(new QPushButton(QStringLiteral("ЛИНИЯ")), "LINE", 552, 64, 121, 49);
-    setTabOrder(RECT, LINE);
+    platform::ChainTabOrder({RECT, LINE});
     RECT->setFocus();
 
     OnClick(RECT, &TForm1::RECTClick);
@@ -61,9 +62,8 @@ void TForm1::LINEClick()
     update();
 }
 
-void TForm1::FormKeyDown(std::uint16_t& Key, Qt::KeyboardModifiers)
+void TForm1::FormKeyDown(std::uint16_t Key, Qt::KeyboardModifiers)
 {
-    ++keysHandled_;
     TGraphObj& target = Mode == 1 ? static_cast<TGraphObj&>(*RectObj) : *LineObj;
     switch (Key) {
     case platform::VK_NUMPAD0 + 1: target.MoveBy(-5, +5); break;

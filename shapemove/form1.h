@@ -3,7 +3,7 @@
 // keypad steers. Figures are drawn into an image the size of the client area,
 // and the paint event only shows that image.
 
-#include "graphobj.h"
+#include "shapemove/graphobj.h"
 
 #include "platform/canvas.h"
 #include "platform/form.h"
@@ -23,30 +23,29 @@ public:
     QPushButton* RECT;
     QPushButton* LINE;
 
-    void FormCreate();
-    void RECTClick();
-    void LINEClick();
-
     // What has been drawn so far, in client coordinates.
     const QImage& Picture() const { return image_; }
     const TRECT& Square() const { return *RectObj; }
     const TLINE& Line() const { return *LineObj; }
     std::int32_t SteeringMode() const { return Mode; }
-    int KeysHandled() const { return keysHandled_; }
 
 protected:
-    void FormKeyDown(std::uint16_t& Key, Qt::KeyboardModifiers Shift) override;
+    void FormKeyDown(std::uint16_t Key, Qt::KeyboardModifiers Shift) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
+    // Run only through the window's own wiring.
+    void FormCreate();
+    void RECTClick();
+    void LINEClick();
+
     QImage image_;
     TCanvas canvas_;
     std::unique_ptr<TRECT> RectObj;
     std::unique_ptr<TLINE> LineObj;
     std::int32_t Mode = 0; // 0 none chosen yet, 1 the square, 2 the line
-    int keysHandled_ = 0;
 };
 
 extern TForm1* Form1;

@@ -1,4 +1,4 @@
-#include "graphobj.h"
+#include "shapemove/graphobj.h"
 
 #include <limits>
 

@@ -12,7 +12,7 @@ using platform::TColor;
 
 class TGraphObj {
 public:
-    // The Part's arguments, then the surface the figure draws on.
+    // The anchor and the colour, then the surface the figure draws on.
     TGraphObj(std::int32_t X, std::int32_t Y, TColor Color, TCanvas& Canvas);
     virtual ~TGraphObj() = default;
 

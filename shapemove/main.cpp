@@ -1,4 +1,4 @@
-#include "form1.h"
+#include "shapemove/form1.h"
 
 #include "platform/application.h"
 

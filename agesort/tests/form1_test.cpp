@@ -1,8 +1,9 @@
 // The person list window with its real widgets and real dialogs.
-#include "form1.h"
+#include "agesort/form1.h"
 
 #include "platform/codepage.h"
 #include "platform/testing/dialog_answerer.h"
+#include "platform/testing/form_checks.h"
 #include "platform/testing/typing.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,10 @@
 
 using platform::DialogIcon;
 using platform::testing::DialogAnswerer;
+using platform::testing::ExpectCaptionsFit;
+using platform::testing::ExpectGeometries;
+using platform::testing::ExpectLabelsFit;
+using platform::testing::ExpectTabOrder;
 using platform::testing::SeenDialog;
 
 namespace {
@@ -112,23 +117,17 @@ const QStringList kOkCancel{"OK", "Cancel"};
 TEST_F(AgesortWindow, ControlsStandWhereTheTableSaysAndEveryCaptionIsReadable)
 {
     EXPECT_EQ(form->windowTitle(), "Упорядоченный динамический список");
-    struct Control {
-        QWidget* w;
-        QRect rect;
-    } controls[] = {{form->Age, {200, 144, 241, 21}}, {form->Pol, {200, 184, 241, 21}},
-                    {form->Add, {72, 232, 161, 49}},  {form->Show, {240, 232, 161, 49}},
-                    {form->Del, {408, 232, 161, 49}}, {form->DelAll, {72, 296, 497, 81}},
-                    {form->Panel1, {72, 40, 497, 65}}};
-    for (const Control& c : controls) EXPECT_EQ(c.w->geometry(), c.rect) << c.w->objectName().toStdString();
+    ExpectGeometries({{form->Age, {200, 144, 241, 21}}, {form->Pol, {200, 184, 241, 21}},
+                      {form->Add, {72, 232, 161, 49}},  {form->Show, {240, 232, 161, 49}},
+                      {form->Del, {408, 232, 161, 49}}, {form->DelAll, {72, 296, 497, 81}},
+                      {form->Panel1, {72, 40, 497, 65}}});
     EXPECT_EQ(form->Label1->pos(), QPoint(80, 80));
     EXPECT_EQ(form->Label2->pos(), QPoint(136, 144));
     EXPECT_EQ(form->Label3->pos(), QPoint(136, 184));
     EXPECT_EQ(form->Label2->text(), "ВОЗРАСТ");
     EXPECT_EQ(form->Label3->text(), "ПОЛ");
-    for (QLabel* l : {form->Label2, form->Label3})
-        EXPECT_GE(l->width(), l->fontMetrics().horizontalAdvance(l->text()));
-    for (QPushButton* b : {form->Add, form->Show, form->Del, form->DelAll})
-        EXPECT_LT(b->fontMetrics().horizontalAdvance(b->text()), b->width() - 8) << b->text().toStdString();
+    ExpectLabelsFit({form->Label2, form->Label3});
+    ExpectCaptionsFit({form->Add, form->Show, form->Del, form->DelAll});
     EXPECT_EQ(form->Add->text(), "Добавить");
     EXPECT_EQ(form->Show->text(), "Показать");
     EXPECT_EQ(form->Del->text(), "Удалить");
@@ -142,13 +141,13 @@ TEST_F(AgesortWindow, ControlsStandWhereTheTableSaysAndEveryCaptionIsReadable)
     EXPECT_LE(needed.height(), 2 * form->Panel1->fontMetrics().lineSpacing());
 
     EXPECT_EQ(QApplication::focusWidget(), form->Age);
-    QWidget* order[] = {form->Age, form->Pol, form->Add, form->Show, form->Del, form->DelAll};
-    for (int i = 0; i + 1 < 6; ++i) EXPECT_EQ(order[i]->nextInFocusChain(), order[i + 1]);
+    ExpectTabOrder({form->Age, form->Pol, form->Add, form->Show, form->Del, form->DelAll});
 }
 
 TEST_F(AgesortWindow, ActivatesOnceWhateverComesBackLater)
 {
-    EXPECT_EQ(form->Activations(), 1);
+    // The first activation starts the list empty; a later one must not again.
+    AddPerson("30", "М");
     Click(form->Show, kOk);
     QWidget other;
     other.show();
@@ -156,7 +155,9 @@ TEST_F(AgesortWindow, ActivatesOnceWhateverComesBackLater)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    EXPECT_EQ(form->Activations(), 1);
+    const auto seen = Click(form->Show, kOk);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].text, "Список:\r30 М\r");
 }
 
 TEST_F(AgesortWindow, ShowOnAnEmptyList)

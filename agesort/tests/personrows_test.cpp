@@ -1,6 +1,6 @@
 // The rows a view shows, kept beside the list: after each change they say
 // which one row came or went, and end up as the listing shows the list.
-#include "personrows.h"
+#include "agesort/personrows.h"
 
 #include <gtest/gtest.h>
 

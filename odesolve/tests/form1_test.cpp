@@ -1,7 +1,8 @@
 // The integrator's window with its real widgets and real error boxes.
-#include "form1.h"
+#include "odesolve/form1.h"
 
 #include "platform/testing/dialog_answerer.h"
+#include "platform/testing/form_checks.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,10 @@
 
 using platform::DialogIcon;
 using platform::testing::DialogAnswerer;
+using platform::testing::ExpectCaptionsFit;
+using platform::testing::ExpectGeometries;
+using platform::testing::ExpectLabelsFit;
+using platform::testing::ExpectTabOrder;
 
 namespace {
 
@@ -64,15 +69,10 @@ protected:
 TEST_F(OdesolveWindow, ControlsStandWhereTheTableSaysWithTheirTexts)
 {
     EXPECT_EQ(form->windowTitle(), "Form1");
-    struct Control {
-        QWidget* w;
-        QRect rect;
-    } controls[] = {
-        {form->Edit1, {64, 16, 121, 21}}, {form->Edit2, {64, 64, 121, 21}},
-        {form->Edit3, {64, 112, 121, 21}}, {form->Edit4, {72, 160, 121, 21}},
-        {form->Edit5, {328, 32, 121, 21}}, {form->Button1, {304, 120, 201, 41}},
-        {form->Memo1, {96, 224, 185, 89}}};
-    for (const Control& c : controls) EXPECT_EQ(c.w->geometry(), c.rect) << c.w->objectName().toStdString();
+    ExpectGeometries({{form->Edit1, {64, 16, 121, 21}}, {form->Edit2, {64, 64, 121, 21}},
+                      {form->Edit3, {64, 112, 121, 21}}, {form->Edit4, {72, 160, 121, 21}},
+                      {form->Edit5, {328, 32, 121, 21}}, {form->Button1, {304, 120, 201, 41}},
+                      {form->Memo1, {96, 224, 185, 89}}});
 
     struct Caption {
         QLabel* label;
@@ -84,16 +84,14 @@ TEST_F(OdesolveWindow, ControlsStandWhereTheTableSaysWithTheirTexts)
     for (const Caption& c : labels) {
         EXPECT_EQ(c.label->pos(), c.at);
         EXPECT_EQ(c.label->text(), c.text);
-        EXPECT_GE(c.label->width(), c.label->fontMetrics().horizontalAdvance(c.text));
     }
+    ExpectLabelsFit({form->Label1, form->Label2, form->Label3, form->Label4, form->Label5});
     EXPECT_EQ(form->Edit1->text(), "Edit1");
     EXPECT_EQ(form->Edit5->text(), "Edit5");
     EXPECT_EQ(form->Memo1->Text(), "Memo1");
-    EXPECT_LE(form->Button1->fontMetrics().horizontalAdvance("Button1"), 201);
-
-    // Tab order: Edit1 .. Edit5, Button1, Memo1.
-    QWidget* order[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5, form->Button1, form->Memo1};
-    for (int i = 0; i + 1 < 7; ++i) EXPECT_EQ(order[i]->nextInFocusChain(), order[i + 1]);
+    EXPECT_EQ(form->Button1->text(), "Button1");
+    ExpectCaptionsFit({form->Button1});
+    ExpectTabOrder({form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5, form->Button1, form->Memo1});
 }
 
 TEST_F(OdesolveWindow, TheInitialTextsGiveTheConversionErrorAndLeaveTheMemo)

@@ -1,4 +1,4 @@
-#include "plot_data.h"
+#include "odesolve/plot_data.h"
 
 #include <gtest/gtest.h>
 

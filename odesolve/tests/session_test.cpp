@@ -1,5 +1,5 @@
-#include "model.h"
-#include "session.h"
+#include "odesolve/model.h"
+#include "odesolve/session.h"
 
 #include "platform/errors.h"
 

@@ -1,6 +1,6 @@
-#include "initval.h"
-#include "model.h"
-#include "return_points.h"
+#include "odesolve/initval.h"
+#include "odesolve/model.h"
+#include "odesolve/return_points.h"
 
 #include "platform/errors.h"
 
@@ -172,7 +172,9 @@ TEST_P(ChecksInputs, SetsTheLastFailingCodeAndWritesNothing)
     std::uint8_t code = 99;
     SolveSystemRK4(c.eq, TStateVector{}, c.ret, c.lo, c.hi, c.intervals, sol, code, ModelDerivTable());
     EXPECT_EQ(code, c.code);
-    if (c.code != kSolveOk) EXPECT_TRUE(SameBits(sol, before));
+    if (c.code != kSolveOk) {
+        EXPECT_TRUE(SameBits(sol, before));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ChecksInputs, ::testing::Values(

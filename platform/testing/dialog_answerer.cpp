@@ -1,4 +1,4 @@
-#include "dialog_answerer.h"
+#include "platform/testing/dialog_answerer.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "typing.h"
+#include "platform/testing/typing.h"
 
 #include <QApplication>
 #include <QKeyEvent>

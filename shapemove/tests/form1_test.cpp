@@ -1,11 +1,13 @@
 // The shape mover's window with its real buttons and real key events.
-#include "form1.h"
+#include "shapemove/form1.h"
 
+#include "platform/testing/form_checks.h"
 #include "platform/virtualkeys.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeySequence>
 #include <QTest>
 
 #include <memory>
@@ -61,13 +63,11 @@ protected:
 TEST_F(ShapemoveWindow, StartsEmptyWithTheButtonsInPlaceAndNoKeyPreview)
 {
     EXPECT_EQ(form->windowTitle(), "Objects - RECT and LINE");
-    EXPECT_EQ(form->RECT->geometry(), QRect(552, 8, 121, 49));
-    EXPECT_EQ(form->LINE->geometry(), QRect(552, 64, 121, 49));
+    platform::testing::ExpectGeometries({{form->RECT, {552, 8, 121, 49}}, {form->LINE, {552, 64, 121, 49}}});
     EXPECT_EQ(form->RECT->text(), "ПРЯМОУГОЛЬНИК");
     EXPECT_EQ(form->LINE->text(), "ЛИНИЯ");
-    for (QPushButton* b : {form->RECT, form->LINE})
-        EXPECT_LT(b->fontMetrics().horizontalAdvance(b->text()), b->width() - 8);
-    EXPECT_EQ(form->RECT->nextInFocusChain(), form->LINE);
+    platform::testing::ExpectCaptionsFit({form->RECT, form->LINE});
+    platform::testing::ExpectTabOrder({form->RECT, form->LINE});
     EXPECT_EQ(QApplication::focusWidget(), form->RECT);
     EXPECT_FALSE(form->KeyPreview());
     EXPECT_EQ(form->SteeringMode(), 0);
@@ -81,7 +81,7 @@ TEST_F(ShapemoveWindow, StartsEmptyWithTheButtonsInPlaceAndNoKeyPreview)
 TEST_F(ShapemoveWindow, BeforeAClickKeysGoToTheButtonAndNothingMoves)
 {
     for (Qt::Key k : {Qt::Key_6, Qt::Key_8, Qt::Key_1}) Press(k);
-    EXPECT_EQ(form->KeysHandled(), 0);
+    // The key handler would have drawn both figures.
     EXPECT_EQ(form->Square().X, 20);
     EXPECT_EQ(form->Line().X, 500);
     EXPECT_TRUE(Blank(form->Picture()));
@@ -104,15 +104,18 @@ TEST_P(ShapemoveKeypad, MovesTheSquareFivePixelsAndDrawsBothFigures)
     EXPECT_FALSE(LineAt(form->Picture(), 500, 250));
 
     const Direction& d = GetParam();
-    Press(d.key);
-    EXPECT_EQ(form->KeysHandled(), 1);
+    Press(d.key); // once: exactly five pixels
     EXPECT_EQ(form->Square().X, 20 + d.dx);
     EXPECT_EQ(form->Square().Y, 420 + d.dy);
     const QImage img = Seen();
     EXPECT_TRUE(SquareAt(img, 20 + d.dx, 420 + d.dy));
     // The old outline is painted over where the new one does not run.
-    if (d.dx != 0) EXPECT_EQ(img.pixel(d.dx > 0 ? 20 : 239, 300), face);
-    if (d.dy != 0) EXPECT_EQ(img.pixel(120, d.dy > 0 ? 200 : 419), face);
+    if (d.dx != 0) {
+        EXPECT_EQ(img.pixel(d.dx > 0 ? 20 : 239, 300), face);
+    }
+    if (d.dy != 0) {
+        EXPECT_EQ(img.pixel(120, d.dy > 0 ? 200 : 419), face);
+    }
     EXPECT_TRUE(LineAt(img, 500, 250)); // never chosen, drawn by the key all the same
     EXPECT_EQ(form->Line().X, 500);
 }
@@ -124,22 +127,24 @@ INSTANTIATE_TEST_SUITE_P(EightDirections, ShapemoveKeypad, ::testing::Values(
 
 TEST_F(ShapemoveWindow, KeypadFiveAndKeysOutsideTheTableOnlyRedraw)
 {
-    QTest::mouseClick(form->RECT, Qt::LeftButton);
     struct {
         Qt::Key key;
         Qt::KeyboardModifiers mods;
     } keys[] = {{Qt::Key_5, Qt::KeypadModifier},    {Qt::Key_Home, Qt::KeypadModifier},
                 {Qt::Key_Clear, Qt::KeypadModifier}, {Qt::Key_PageDown, Qt::KeypadModifier},
                 {Qt::Key_6, Qt::NoModifier},         {Qt::Key_A, Qt::NoModifier}};
-    int handled = 0;
     for (const auto& k : keys) {
+        SCOPED_TRACE(QKeySequence(k.key).toString().toStdString());
+        // Each key on a fresh window, where only the key handler draws the line.
+        SetUp();
+        QTest::mouseClick(form->RECT, Qt::LeftButton);
+        ASSERT_FALSE(LineAt(form->Picture(), 500, 250));
         Press(k.key, k.mods);
-        EXPECT_EQ(form->KeysHandled(), ++handled) << "handler runs once per key";
+        EXPECT_EQ(form->Square().X, 20);
+        EXPECT_EQ(form->Square().Y, 420);
+        EXPECT_TRUE(SquareAt(form->Picture(), 20, 420));
+        EXPECT_TRUE(LineAt(form->Picture(), 500, 250)) << "the key reached the handler";
     }
-    EXPECT_EQ(form->Square().X, 20);
-    EXPECT_EQ(form->Square().Y, 420);
-    EXPECT_TRUE(SquareAt(form->Picture(), 20, 420));
-    EXPECT_TRUE(LineAt(form->Picture(), 500, 250));
 }
 
 TEST_F(ShapemoveWindow, ArrowsMoveTheFocusAndNeverReachTheHandler)
@@ -152,16 +157,17 @@ TEST_F(ShapemoveWindow, ArrowsMoveTheFocusAndNeverReachTheHandler)
     Press(Qt::Key_Down, Qt::NoModifier);
     Press(Qt::Key_Left, Qt::NoModifier);
     EXPECT_EQ(QApplication::focusWidget(), form->RECT);
-    EXPECT_EQ(form->KeysHandled(), 0);
     EXPECT_FALSE(LineAt(form->Picture(), 500, 250)); // nothing redrawn
 }
 
 TEST_F(ShapemoveWindow, SpaceRedrawsAndThenClicksTheFocusedButton)
 {
     QTest::mouseClick(form->RECT, Qt::LeftButton);
+    Press(Qt::Key_Space, Qt::NoModifier); // on RECT: only the key handler draws the line
+    EXPECT_TRUE(LineAt(form->Picture(), 500, 250));
+    EXPECT_EQ(form->SteeringMode(), 1);
     Press(Qt::Key_Right, Qt::NoModifier); // focus to LINE
     Press(Qt::Key_Space, Qt::NoModifier);
-    EXPECT_EQ(form->KeysHandled(), 1);
     EXPECT_EQ(form->SteeringMode(), 2);
     Press(Qt::Key_2);
     EXPECT_EQ(form->Line().Y, 255);
