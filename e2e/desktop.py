@@ -304,6 +304,33 @@ class App:
                 continue
         return True
 
+    # -- the window manager's view ------------------------------------------
+    def x_window(self, title):
+        """The X window of this program with this title."""
+        out = self.desktop._run_ok(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)]) or ""
+        for wid in out.split():
+            # xdotool's --name also matches the class; the title must be exact.
+            if self.xprop(wid, "_NET_WM_NAME") == '"' + title + '"':
+                return wid
+        raise DesktopError(f"no X window titled {title!r}")
+
+    def xprop(self, wid, prop):
+        """A window property as xprop prints it after the '=' (None if unset)."""
+        out = self.desktop._run_ok(["xprop", "-id", wid, prop]) or ""
+        return out.split("=", 1)[1].strip() if "=" in out else None
+
+    def mapped(self, wid):
+        out = self.desktop._run_ok(["xwininfo", "-id", wid]) or ""
+        return "IsViewable" in out
+
+    def minimize(self, wid):
+        """Minimises the window as its title bar button does."""
+        self.desktop.xdotool("windowminimize", wid)
+
+    def restore(self, wid):
+        """Brings a window back the way a task list does."""
+        self.desktop.xdotool("windowactivate", wid)
+
     # -- screen ---------------------------------------------------------------
     def screenshot(self):
         """The window's client area as rows of (r, g, b)."""

@@ -87,3 +87,53 @@ def test_remove_all(app):
     d.press("OK")
     press(app, "Показать")
     assert app.wait_dialog("agesort").labels == ["В списке нет элементов."]
+
+
+def test_return_presses_the_focused_button(app):
+    app.click(app.find("ВОЗРАСТ", "text"))
+    app.type("41")
+    app.key("Tab")
+    app.type("М")
+    app.key("Tab")
+    app.eventually("the focus on Добавить", lambda: app.focused(app.find("Добавить", "push button")))
+    app.key("Return")
+    app.eventually("the boxes emptied by Return on Add", lambda: boxes(app) == ("", ""))
+    assert app.no_dialog()
+    show = app.find("Показать", "push button")
+    for _ in range(4):  # from ВОЗРАСТ, where Add left the focus, to Показать
+        if app.focused(show):
+            break
+        app.key("Tab")
+    app.eventually("the focus on Показать", lambda: app.focused(show))
+    app.key("KP_Enter")
+    d = app.wait_dialog("agesort")
+    assert d.text.startswith("Список:\n41 М"), d.text
+    d.key("Return")  # in the dialog Return answers its default button
+    assert app.no_dialog()
+
+
+def close_only(app, wid):
+    actions = app.xprop(wid, "_NET_WM_ALLOWED_ACTIONS") or ""
+    assert "_NET_WM_ACTION_CLOSE" in actions, actions
+    for offered in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
+        assert "_NET_WM_ACTION_" + offered not in actions, actions
+    flags, functions, decorations = (int(v, 16) for v in app.xprop(wid, "_MOTIF_WM_HINTS").split(",")[:3])
+    assert flags & 1 and not functions & (1 | 8 | 16) and functions & 32, hex(functions)  # close, no min/max
+    assert flags & 2 and not decorations & (1 | 32 | 64), hex(decorations)
+
+
+def test_a_message_dialog_offers_only_close_and_comes_back_with_the_window(app):
+    press(app, "Показать")
+    app.wait_dialog("agesort")
+    dialog = app.x_window("agesort")
+    close_only(app, dialog)
+    app.minimize(app.wid)
+    app.eventually("the window and its dialog minimised",
+                   lambda: not app.mapped(app.wid) and not app.mapped(dialog))
+    app.restore(app.wid)
+    app.eventually("the window and its dialog back", lambda: app.mapped(app.wid) and app.mapped(dialog))
+    d = app.wait_dialog("agesort")
+    assert d.labels == ["В списке нет элементов."], d.labels
+    d.press("OK")
+    assert app.no_dialog()
+    add(app, "5", "Ж")  # the window takes input again
