@@ -319,6 +319,22 @@ class App:
         out = self.desktop._run_ok(["xprop", "-id", wid, prop]) or ""
         return out.split("=", 1)[1].strip() if "=" in out else None
 
+    def offers_only_close(self, wid):
+        """Whether the window manager offers this window a close button and no
+        minimise, maximise or resize, as it and the Motif hints say."""
+        actions = self.xprop(wid, "_NET_WM_ALLOWED_ACTIONS") or ""
+        if "_NET_WM_ACTION_CLOSE" not in actions:
+            return False
+        if any("_NET_WM_ACTION_" + a in actions for a in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE")):
+            return False
+        hints = self.xprop(wid, "_MOTIF_WM_HINTS")
+        if not hints:
+            return False
+        flags, functions, decorations = (int(v, 16) for v in hints.split(",")[:3])
+        # functions: 1 all, 8 minimise, 16 maximise, 32 close; decorations: 1 all, 32/64 the buttons
+        return bool(flags & 1 and functions & 32 and not functions & (1 | 8 | 16)
+                    and flags & 2 and not decorations & (1 | 32 | 64))
+
     def mapped(self, wid):
         out = self.desktop._run_ok(["xwininfo", "-id", wid]) or ""
         return "IsViewable" in out

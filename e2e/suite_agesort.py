@@ -112,21 +112,12 @@ def test_return_presses_the_focused_button(app):
     assert app.no_dialog()
 
 
-def close_only(app, wid):
-    actions = app.xprop(wid, "_NET_WM_ALLOWED_ACTIONS") or ""
-    assert "_NET_WM_ACTION_CLOSE" in actions, actions
-    for offered in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"):
-        assert "_NET_WM_ACTION_" + offered not in actions, actions
-    flags, functions, decorations = (int(v, 16) for v in app.xprop(wid, "_MOTIF_WM_HINTS").split(",")[:3])
-    assert flags & 1 and not functions & (1 | 8 | 16) and functions & 32, hex(functions)  # close, no min/max
-    assert flags & 2 and not decorations & (1 | 32 | 64), hex(decorations)
-
-
 def test_a_message_dialog_offers_only_close_and_comes_back_with_the_window(app):
     press(app, "Показать")
     app.wait_dialog("agesort")
     dialog = app.x_window("agesort")
-    close_only(app, dialog)
+    assert app.offers_only_close(dialog), (app.xprop(dialog, "_NET_WM_ALLOWED_ACTIONS"),
+                                           app.xprop(dialog, "_MOTIF_WM_HINTS"))
     app.minimize(app.wid)
     app.eventually("the window and its dialog minimised",
                    lambda: not app.mapped(app.wid) and not app.mapped(dialog))

@@ -83,12 +83,18 @@ def test_return_on_the_focused_button_runs(app):
     assert app.no_dialog()
 
 
-def test_the_error_box_offers_only_close(app):
+def test_the_error_box_and_the_progress_dialog_offer_only_close(app):
     run(app)
     box = expect_error(app, "'Edit1' is not a valid floating point value.")
     wid = app.x_window("odesolve")
-    actions = app.xprop(wid, "_NET_WM_ALLOWED_ACTIONS") or ""
-    assert "_NET_WM_ACTION_CLOSE" in actions and "_NET_WM_ACTION_MINIMIZE" not in actions \
-        and "_NET_WM_ACTION_MAXIMIZE_HORZ" not in actions, actions
+    assert app.offers_only_close(wid), app.xprop(wid, "_NET_WM_ALLOWED_ACTIONS")
     box.press("OK")
     assert app.no_dialog()
+    fill(app, "0", "1", "200000000", "50", "3")  # long enough to show its progress
+    run(app)
+    progress = app.wait_dialog("odesolve", timeout=20)
+    wid = app.x_window("odesolve")
+    assert app.offers_only_close(wid), app.xprop(wid, "_NET_WM_ALLOWED_ACTIONS")
+    progress.press("Cancel")
+    assert app.no_dialog()
+    assert memo(app).strip() == "Memo1"
