@@ -348,9 +348,9 @@ class App:
         self.desktop.xdotool("windowactivate", wid)
 
     # -- screen ---------------------------------------------------------------
-    def screenshot(self):
-        """The window's client area as rows of (r, g, b)."""
-        data = subprocess.run(["import", "-window", self.wid, "-depth", "8", "ppm:-"], env=self.desktop.env,
+    def screenshot(self, wid=None):
+        """The window's client area (or another window's of this program) as rows of (r, g, b)."""
+        data = subprocess.run(["import", "-window", wid or self.wid, "-depth", "8", "ppm:-"], env=self.desktop.env,
                               capture_output=True, check=True).stdout
         return Image.from_ppm(data)
 

@@ -112,6 +112,13 @@ def test_return_presses_the_focused_button(app):
     assert app.no_dialog()
 
 
+def painted(img):
+    """The window's face colour in its corners and middle, nothing left black."""
+    points = [(3, 3), (img.width - 4, 3), (3, img.height - 4), (img.width - 4, img.height - 4)]
+    face = img.pixel(*points[0])
+    return face != (0, 0, 0) and all(img.pixel(x, y) == face for x, y in points)
+
+
 def test_a_message_dialog_offers_only_close_and_comes_back_with_the_window(app):
     press(app, "Показать")
     app.wait_dialog("agesort")
@@ -123,6 +130,7 @@ def test_a_message_dialog_offers_only_close_and_comes_back_with_the_window(app):
                    lambda: not app.mapped(app.wid) and not app.mapped(dialog))
     app.restore(app.wid)
     app.eventually("the window and its dialog back", lambda: app.mapped(app.wid) and app.mapped(dialog))
+    app.eventually("both painted again", lambda: painted(app.screenshot()) and painted(app.screenshot(dialog)))
     d = app.wait_dialog("agesort")
     assert d.labels == ["В списке нет элементов."], d.labels
     d.press("OK")
