@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 namespace platform {
@@ -101,22 +101,27 @@ bool TForm::pressFocusedButton(const QKeyEvent& key)
 {
     if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
     if (key.modifiers() & ~Qt::KeypadModifier) return false;
-    QPointer<QPushButton> button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
     if (!button || button->window() != this || !button->isEnabled()) return false;
     button->click();
     return true;
 }
 
-// Every way text gets into a box (keys, paste, middle click, drop) passes its
-// validator; a box is seen here before it is first shown and again whenever
-// it can take input, so a validator set later is wrapped too.
+// Every way text gets into a box (keys, paste, middle click, drop, input
+// method) passes its validator; a box is seen here before it is first shown
+// and before each input it takes, so a validator set later is wrapped too.
 void TForm::keepBoxesOneLine(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Polish:
     case QEvent::FocusIn:
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
     case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::ContextMenu:
     case QEvent::DragEnter:
+    case QEvent::Drop:
         break;
     default:
         return;

@@ -8,11 +8,12 @@
 #include "application.h"
 
 #include <QAbstractButton>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QWidget>
 
 #include <cstdint>
+
+class QKeyEvent;
 
 namespace platform {
 

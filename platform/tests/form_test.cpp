@@ -13,6 +13,8 @@
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -192,13 +194,16 @@ TEST_F(OneLineBoxes, ABoxKeepsItsOwnRuleBesideTheOneLineRule)
 
 TEST_F(OneLineBoxes, AValidatorSetAfterTheBoxWasShownGetsTheRuleToo)
 {
-    form->Box->setValidator(new QIntValidator(0, 99, form->Box));
+    // One that would take anything, line breaks included.
+    form->Box->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("(?s).*")), form->Box));
     form->Box->setFocus();
     QApplication::clipboard()->setText("1\n2");
-    form->Box->paste();
+    QTest::keyClick(form->Box, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(form->Box->text(), "");
-    QTest::keyClicks(form->Box, "4x2");
-    EXPECT_EQ(form->Box->text(), "42");
+    QApplication::clipboard()->setText("4 x2");
+    QTest::keyClick(form->Box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->Box->text(), "4 x2");
 }
 
 TEST(FixedDialog, OffersOnlyCloseAndKeepsItsSize)
