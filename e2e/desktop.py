@@ -316,7 +316,8 @@ class App:
 
     def wait_dialog(self, title=None, timeout=8):
         """The dialog once it shows and its text and buttons are all in the
-        tree: two readings in a row agree, and there is a text and a button."""
+        tree: two readings in a row agree on its title, buttons and number of
+        texts, and there is a text and a button."""
         last = [None]
 
         def probe():
@@ -327,7 +328,9 @@ class App:
                 d = Dialog(self, acc)
             except Exception:
                 return None
-            seen = (d.title, d.labels, d.texts, d.buttons)
+            # A progress dialog's text changes as it goes: its shape, not
+            # its words, must hold still.
+            seen = (d.title, len(d.labels), len(d.texts), d.buttons)
             ready = d.buttons and (d.labels or d.texts) and seen == last[0]
             last[0] = seen
             return d if ready else None
@@ -353,10 +356,53 @@ class App:
             return False
         return self._showing_dialog() is None
 
+    # -- the window manager's view ------------------------------------------
+    def x_window(self, title):
+        """The X window of this program with this title."""
+        out = self.desktop._run_ok(["xdotool", "search", "--onlyvisible", "--pid", str(self.proc.pid)]) or ""
+        for wid in out.split():
+            # xdotool's --name also matches the class; the title must be exact.
+            if self.xprop(wid, "_NET_WM_NAME") == '"' + title + '"':
+                return wid
+        raise DesktopError(f"no X window titled {title!r}")
+
+    def xprop(self, wid, prop):
+        """A window property as xprop prints it after the '=' (None if unset)."""
+        out = self.desktop._run_ok(["xprop", "-id", wid, prop]) or ""
+        return out.split("=", 1)[1].strip() if "=" in out else None
+
+    def offers_only_close(self, wid):
+        """Whether the window manager offers this window a close button and no
+        minimise, maximise or resize, as it and the Motif hints say."""
+        actions = self.xprop(wid, "_NET_WM_ALLOWED_ACTIONS") or ""
+        if "_NET_WM_ACTION_CLOSE" not in actions:
+            return False
+        if any("_NET_WM_ACTION_" + a in actions for a in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE")):
+            return False
+        hints = self.xprop(wid, "_MOTIF_WM_HINTS")
+        if not hints:
+            return False
+        flags, functions, decorations = (int(v, 16) for v in hints.split(",")[:3])
+        # functions: 1 all, 8 minimise, 16 maximise, 32 close; decorations: 1 all, 32/64 the buttons
+        return bool(flags & 1 and functions & 32 and not functions & (1 | 8 | 16)
+                    and flags & 2 and not decorations & (1 | 32 | 64))
+
+    def mapped(self, wid):
+        out = self.desktop._run_ok(["xwininfo", "-id", wid]) or ""
+        return "IsViewable" in out
+
+    def minimize(self, wid):
+        """Minimises the window as its title bar button does."""
+        self.desktop.xdotool("windowminimize", wid)
+
+    def restore(self, wid):
+        """Brings a window back the way a task list does."""
+        self.desktop.xdotool("windowactivate", wid)
+
     # -- screen ---------------------------------------------------------------
-    def screenshot(self):
-        """The window's client area as rows of (r, g, b)."""
-        data = subprocess.run(["import", "-window", self.wid, "-depth", "8", "ppm:-"], env=self.desktop.env,
+    def screenshot(self, wid=None):
+        """The window's client area (or another window's of this program) as rows of (r, g, b)."""
+        data = subprocess.run(["import", "-window", wid or self.wid, "-depth", "8", "ppm:-"], env=self.desktop.env,
                               capture_output=True, check=True).stdout
         return Image.from_ppm(data)
 

@@ -140,3 +140,52 @@ def test_the_list_shows_everyone_and_a_click_or_enter_picks_a_person(app):
     app.wait_dialog("Warning").press("OK")
     app.wait_dialog("Information").press("OK")
     app.eventually("the list emptied", lambda: items(app) == [])
+
+
+def test_return_presses_the_focused_button(app):
+    app.click(app.find("ВОЗРАСТ", "text"))
+    app.type("41")
+    app.key("Tab")
+    app.type("М")
+    app.key("Tab")
+    app.eventually("the focus on Добавить", lambda: app.focused(app.find("Добавить", "push button")))
+    app.key("Return")
+    app.eventually("the boxes emptied by Return on Add", lambda: boxes(app) == ("", ""))
+    assert app.no_dialog()
+    show = app.find("Показать", "push button")
+    for _ in range(4):  # from ВОЗРАСТ, where Add left the focus, to Показать
+        if app.focused(show):
+            break
+        app.key("Tab")
+    app.eventually("the focus on Показать", lambda: app.focused(show))
+    app.key("KP_Enter")
+    d = app.wait_dialog("agesort")
+    assert d.text.startswith("Список:\n41 М"), d.text
+    d.key("Return")  # in the dialog Return answers its default button
+    assert app.no_dialog()
+
+
+def painted(img):
+    """The window's face colour in its corners and middle, nothing left black."""
+    points = [(3, 3), (img.width - 4, 3), (3, img.height - 4), (img.width - 4, img.height - 4)]
+    face = img.pixel(*points[0])
+    return face != (0, 0, 0) and all(img.pixel(x, y) == face for x, y in points)
+
+
+def test_a_message_dialog_offers_only_close_and_comes_back_with_the_window(app):
+    press(app, "Показать")
+    app.wait_dialog("agesort")
+    dialog = app.x_window("agesort")
+    assert app.offers_only_close(dialog), (app.xprop(dialog, "_NET_WM_ALLOWED_ACTIONS"),
+                                           app.xprop(dialog, "_MOTIF_WM_HINTS"))
+    app.minimize(app.wid)
+    app.eventually("the window and its dialog minimised",
+                   lambda: not app.mapped(app.wid) and not app.mapped(dialog))
+    app.restore(app.wid)
+    app.eventually("the window and its dialog back", lambda: app.mapped(app.wid) and app.mapped(dialog))
+    app.eventually("both painted again", lambda: painted(app.screenshot()) and painted(app.screenshot(dialog)))
+    d = app.wait_dialog("agesort")
+    assert d.labels == ["В списке нет элементов."], d.labels
+    d.press("OK")
+    assert app.no_dialog()
+    add(app, "5", "Ж")  # the window takes input again

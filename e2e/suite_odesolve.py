@@ -68,3 +68,33 @@ def test_closing_the_window_ends_the_program(app):
     app.close_window()
     app.proc.wait(timeout=10)
     assert app.proc.returncode == 0, app.proc.returncode
+
+
+def test_return_on_the_focused_button_runs(app):
+    fill(app, "0", "2", "8", "4", "3")
+    button = app.find("Button1", "push button")
+    for _ in range(8):
+        if app.focused(button):
+            break
+        app.key("Tab")
+    app.eventually("the focus on Button1", lambda: app.focused(button))
+    app.key("Return")
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n0.0733920357009785\n"))
+    assert app.no_dialog()
+
+
+def test_the_error_box_and_the_progress_dialog_offer_only_close(app):
+    run(app)
+    box = expect_error(app, "'Edit1' is not a valid floating point value.")
+    wid = app.x_window("odesolve")
+    assert app.offers_only_close(wid), app.xprop(wid, "_NET_WM_ALLOWED_ACTIONS")
+    box.press("OK")
+    assert app.no_dialog()
+    fill(app, "0", "1", "2000000000", "50", "3")  # long enough to show its progress, however fast the machine
+    run(app)
+    progress = app.wait_dialog("odesolve", timeout=20)
+    wid = app.x_window("odesolve")
+    assert app.offers_only_close(wid), app.xprop(wid, "_NET_WM_ALLOWED_ACTIONS")
+    progress.press("Cancel")
+    assert app.no_dialog()
+    assert memo(app).strip() == "Memo1"

@@ -100,3 +100,16 @@ def test_a_switch_of_figure_steers_the_line_and_leaves_the_square(app):
     img = shows(app, "the line moved to 495,260", lambda img: line_at(img, 495, 260))
     assert square_at(img, 25, 415), "the square moved after the switch"
     assert img.pixel(500, 252) != RED, "the line's old place was not painted over"
+
+
+def test_return_presses_the_focused_button(app):
+    app.numlock(True)
+    start(app)
+    line = app.find("ЛИНИЯ", "push button")
+    app.key("Down")
+    app.eventually("the focus on ЛИНИЯ", lambda: app.focused(line))
+    app.key("Return")
+    shows(app, "both figures drawn by Return", lambda img: line_at(img, 500, 250) and square_at(img, 20, 420))
+    app.key(KEYPAD[6])
+    img = shows(app, "the line moved to 505,250", lambda img: line_at(img, 505, 250))
+    assert square_at(img, 20, 420), "the square moved: Return did not press ЛИНИЯ"

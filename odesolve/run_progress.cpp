@@ -1,6 +1,7 @@
 #include "odesolve/run_progress.h"
 
 #include "platform/dialogs.h"
+#include "platform/fixeddialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -39,8 +40,7 @@ void RunProgress::show(std::int64_t total)
     auto* dialog = new ProgressDialog(owner_, *this);
     dialog->setObjectName(QStringLiteral("RunProgress"));
     dialog->setWindowTitle(platform::ApplicationTitle());
-    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowCloseButtonHint);
+    platform::OfferOnlyClose(dialog);
     label_ = new QLabel(StepsText(0, total), dialog);
     label_->setObjectName(QStringLiteral("steps"));
     bar_ = new QProgressBar(dialog);

@@ -11,8 +11,9 @@ bool CodePageValidator::Fits(const QString& text)
     return Utf8ToCp1251(text.toStdString()).has_value();
 }
 
-QValidator::State CodePageValidator::validate(QString& input, int&) const
+QValidator::State CodePageValidator::validate(QString& input, int& pos) const
 {
+    if (OneLineValidator::validate(input, pos) == Invalid) return Invalid;
     if (Fits(input)) return Acceptable;
     QApplication::beep();
     return Invalid;

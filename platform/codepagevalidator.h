@@ -1,16 +1,17 @@
 #pragma once
-// Lets an edit box take only text that the Cyrillic code page can hold, so
-// that what is stored always converts back to what was typed. A refused
-// keystroke or paste leaves the box's text as it was, with the system's beep.
+// Lets an edit box take only one line of text that the Cyrillic code page can
+// hold, so that what is stored always converts back to what was typed. A
+// refused keystroke or paste leaves the box's text as it was, with the
+// system's beep.
 
-#include <QValidator>
+#include "platform/onelinebox.h"
 
 namespace platform {
 
-class CodePageValidator : public QValidator {
+class CodePageValidator : public OneLineValidator {
     Q_OBJECT
 public:
-    using QValidator::QValidator;
+    explicit CodePageValidator(QObject* parent = nullptr) : OneLineValidator(parent) {}
     State validate(QString& input, int& pos) const override;
 
     static bool Fits(const QString& text);

@@ -1,10 +1,13 @@
 #include "platform/form.h"
 
+#include "platform/onelinebox.h"
 #include "platform/virtualkeys.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace platform {
 
@@ -94,8 +97,42 @@ bool TForm::moveFocusAmongButtons(int qtKey)
     return true;
 }
 
+bool TForm::pressFocusedButton(const QKeyEvent& key)
+{
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter) return false;
+    if (key.modifiers() & ~Qt::KeypadModifier) return false;
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (!button || button->window() != this || !button->isEnabled()) return false;
+    button->click();
+    return true;
+}
+
+// Every way text gets into a box (keys, paste, middle click, drop, input
+// method) passes its validator; a box is seen here before it is first shown
+// and before each input it takes, so a validator set later is wrapped too.
+void TForm::keepBoxesOneLine(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::FocusIn:
+    case QEvent::KeyPress:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::Drop:
+        break;
+    default:
+        return;
+    }
+    auto* box = qobject_cast<QLineEdit*>(watched);
+    if (box && box->window() == this) KeepOneLine(box);
+}
+
 bool TForm::eventFilter(QObject* watched, QEvent* event)
 {
+    keepBoxesOneLine(watched, event);
     if (event->type() != QEvent::KeyPress) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     // Only the first delivery, to the focused control: Qt hands a key that
@@ -126,6 +163,7 @@ bool TForm::eventFilter(QObject* watched, QEvent* event)
         const Qt::KeyboardModifiers shift = key->modifiers();
         Guarded([this, code, shift] { FormKeyDown(code, shift); });
     }
+    if (pressFocusedButton(*key)) return true;
     return false; // the focused control still receives the key
 }
 

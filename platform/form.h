@@ -2,6 +2,8 @@
 // Base of the programs' main windows: placement by outer frame, the dialog
 // font, controls placed at fixed client coordinates, click handlers that run
 // under the default error handler, the first-activation event and key preview.
+// Return and Enter press the focused push button, as Space does; every edit
+// box of the window keeps to one line.
 
 #include "platform/errorbox.h"
 
@@ -10,6 +12,8 @@
 #include <QWidget>
 
 #include <cstdint>
+
+class QKeyEvent;
 
 namespace platform {
 
@@ -61,6 +65,8 @@ protected:
 private:
     void fitFrame();
     bool moveFocusAmongButtons(int qtKey);
+    bool pressFocusedButton(const QKeyEvent& key);
+    void keepBoxesOneLine(QObject* watched, QEvent* event);
 
     QSize outerSize_;
     bool frameFitted_ = false;

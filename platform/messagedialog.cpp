@@ -1,5 +1,6 @@
 #include "platform/messagedialog.h"
 
+#include "platform/fixeddialog.h"
 #include "platform/linebreaks.h"
 
 #include <QApplication>
@@ -43,9 +44,7 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, DialogIc
     setAccessibleName(title);
     setAccessibleDescription(CrToLineBreaks(text));
     setModal(true);
-    // A title and a close box, no minimise or maximise.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                   | Qt::WindowCloseButtonHint);
+    OfferOnlyClose(this);
 
     auto* body = new QHBoxLayout;
     body->setSpacing(16);

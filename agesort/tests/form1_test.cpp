@@ -466,3 +466,47 @@ TEST_F(AgesortWindow, ReturnInAgeGoesToPolAndReturnInPolAdds)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AgesortWindow, ReturnOnAFocusedButtonDoesWhatItsClickDoes)
+{
+    Type("41", "М");
+    form->Age->setFocus();
+    for (int tab = 0; tab < 2; ++tab) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), form->Add);
+    {
+        DialogAnswerer none({});
+        QTest::keyClick(form->Add, Qt::Key_Return);
+        EXPECT_TRUE(none.seen().isEmpty());
+    }
+    EXPECT_EQ(form->Age->text(), "");
+    form->Show->setFocus();
+    DialogAnswerer answerer(kOk);
+    QTest::keyClick(form->Show, Qt::Key_Enter, Qt::KeypadModifier);
+    ASSERT_EQ(answerer.seen().size(), 1);
+    EXPECT_EQ(answerer.seen()[0].text, "Список:\r41 М\r");
+}
+
+TEST_F(AgesortWindow, APastedLineBreakIsRefusedAndNeverReachesTheListing)
+{
+    struct {
+        QLineEdit* box;
+        QString paste;
+    } table[] = {{form->Age, "12\n34"}, {form->Pol, "м\r\nж"}, {form->Age, "1\r"}, {form->Pol, "\tж"}};
+    for (const auto& t : table) {
+        Type("7", "Ж");
+        t.box->setFocus();
+        t.box->end(false);
+        QApplication::clipboard()->setText(t.paste);
+        t.box->paste();
+        EXPECT_EQ(form->Age->text(), "7") << t.paste.toStdString();
+        EXPECT_EQ(form->Pol->text(), "Ж") << t.paste.toStdString();
+    }
+    AddPerson("7", "Ж");
+    const auto seen = Click(form->Show, kOk);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].text, "Список:\r7 Ж\r");
+}
+
+} // namespace

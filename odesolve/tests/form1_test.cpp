@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
@@ -315,6 +316,41 @@ TEST_F(OdesolveWindow, ARunOfOverHalfASecondShowsProgressThenItsResults)
     EXPECT_EQ(form->Memo1->Text().count('\r'), 51);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == "RunProgress" && w->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OdesolveWindow, ReturnOnTheFocusedButtonRunsAsAClickDoes)
+{
+    Type({"0", "2", "8", "4", "3"});
+    form->Edit5->setFocus();
+    QTest::keyClick(form->Edit5, Qt::Key_Return); // in a box: nothing runs
+    EXPECT_EQ(form->Memo1->Text(), "Memo1");
+    form->Button1->setFocus();
+    DialogAnswerer none({});
+    QTest::keyClick(form->Button1, Qt::Key_Return);
+    EXPECT_TRUE(none.seen().isEmpty());
+    EXPECT_TRUE(form->Memo1->Text().startsWith("0\r0.0733920357009785\r"));
+}
+
+TEST_F(OdesolveWindow, APastedLineBreakIsRefusedInEveryBox)
+{
+    Type({"0", "2", "8", "4", "3"});
+    QLineEdit* edits[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5};
+    for (const QString paste : {"1\n2", "1\r\n", "\t1", "1\r"}) {
+        for (QLineEdit* box : edits) {
+            const QString before = box->text();
+            box->setFocus();
+            box->end(false);
+            QApplication::clipboard()->setText(paste);
+            box->paste();
+            EXPECT_EQ(box->text(), before) << box->objectName().toStdString();
+        }
+    }
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(form->Memo1->Text().startsWith("0\r0.0733920357009785\r"));
 }
 
 } // namespace

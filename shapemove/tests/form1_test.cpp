@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -228,6 +229,27 @@ TEST(VirtualKeys, FromXKeysymsAsRealKeysArrive)
     EXPECT_EQ(platform::VirtualKeyFromQtKey(Qt::Key_7, true), 103);
     EXPECT_EQ(platform::VirtualKeyFromQtKey(Qt::Key_7, false), 55);
     EXPECT_EQ(platform::VirtualKeyFromQtKey(Qt::Key_Clear, true), 12);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShapemoveWindow, ReturnRedrawsAndThenClicksTheFocusedButton)
+{
+    for (auto [key, mods] : {std::pair{Qt::Key_Return, Qt::KeyboardModifiers(Qt::NoModifier)},
+                             std::pair{Qt::Key_Enter, Qt::KeyboardModifiers(Qt::KeypadModifier)}}) {
+        QTest::mouseClick(form->RECT, Qt::LeftButton);
+        Press(Qt::Key_Down, Qt::NoModifier); // focus to LINE
+        ASSERT_EQ(form->SteeringMode(), 1);
+        Press(key, mods);
+        EXPECT_EQ(form->SteeringMode(), 2);
+        EXPECT_EQ(QApplication::focusWidget(), form->LINE);
+    }
+    Press(Qt::Key_6);
+    EXPECT_EQ(form->Line().X, 505);
+    EXPECT_EQ(form->Square().X, 20);
+    EXPECT_TRUE(LineAt(Seen(), 505, 250));
 }
 
 } // namespace
