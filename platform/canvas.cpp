@@ -1,6 +1,7 @@
 #include "canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -18,6 +19,34 @@ QColor ToQColor(TColor color, const QPalette& palette)
     }
     return QColor(static_cast<int>(bits & 0xFF), static_cast<int>((bits >> 8) & 0xFF),
                   static_cast<int>((bits >> 16) & 0xFF));
+}
+
+namespace {
+
+double Luminance(QColor c)
+{
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double ContrastRatio(QColor a, QColor b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QPalette DrawingPalette(const QPalette& palette)
+{
+    const QColor face = ToQColor(clBtnFace, palette);
+    constexpr double kVisible = 3.0;
+    if (ContrastRatio(face, ToQColor(clBlack, palette)) >= kVisible
+        && ContrastRatio(face, ToQColor(clRed, palette)) >= kVisible)
+        return palette;
+    QPalette light = palette;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    return light;
 }
 
 TCanvas::TCanvas(QImage& image, const QPalette& palette) : image_(image), palette_(palette)
