@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs the whole test suite headless:
 # the unit and window tests (Qt's offscreen platform) and the benchmark once,
 # the programs in a real X session (Xvfb, a window manager, the accessibility
-# bus), the unit and window tests again under AddressSanitizer and
+# bus), the same once more at scale 2, each program on Wayland (Weston's
+# headless back end), the Debian package through lintian and the metadata
+# validators, the unit and window tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer and under valgrind's memcheck, and a short run of
 # each fuzzer. FUZZ_SECONDS sets the fuzzers' time (default 30).
 set -euo pipefail
@@ -34,6 +36,15 @@ counted_ctest -LE e2e
 
 step "the programs in a real window (Xvfb, openbox, accessibility bus)"
 counted_ctest -L e2e
+
+step "the same at scale 2, as on a high-DPI screen"
+counted_ctest -L scale2
+
+step "each program on Wayland (Weston, headless)"
+counted_ctest -L wayland
+
+step "the Debian package: lintian, AppStream, desktop entries, manual pages"
+bash "$here/packaging/check.sh" "$here/build"
 
 step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 [ -f "$here/build-asan/build.ninja" ] || cmake --preset asan -S "$here" >/dev/null
