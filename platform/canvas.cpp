@@ -54,6 +54,18 @@ TCanvas::TCanvas(QImage& image, const QPalette& palette) : image_(image), palett
     if (image_.format() != QImage::Format_RGB32) image_ = image_.convertToFormat(QImage::Format_RGB32);
 }
 
+void TCanvas::SetPalette(const QPalette& palette)
+{
+    const QRgb was = ToQColor(clBtnFace, palette_).rgb();
+    const QRgb now = ToQColor(clBtnFace, palette).rgb();
+    palette_ = palette;
+    if (was == now) return;
+    for (int y = 0; y < image_.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::replace(row, row + image_.width(), was, now);
+    }
+}
+
 void TCanvas::Fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, QRgb rgb)
 {
     left = std::max<std::int64_t>(left, 0);

@@ -52,7 +52,9 @@ public:
     // Top..Bottom-1 (without height, row Top); with neither, nothing.
     void FrameRect(const TRect& r);
 
-    void SetPalette(const QPalette& palette) { palette_ = palette; }
+    // A new palette; where the image shows the old button face, it takes the
+    // new one, so that a change of theme leaves no patches of the old.
+    void SetPalette(const QPalette& palette);
 
 private:
     void Fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, QRgb rgb);

@@ -35,7 +35,7 @@ cd "$here/build"
 counted_ctest -LE e2e
 
 step "the programs in a real window (Xvfb, openbox, accessibility bus)"
-counted_ctest -L e2e
+counted_ctest -L e2e -LE "scale2|wayland"
 
 step "the same at scale 2, as on a high-DPI screen"
 counted_ctest -L scale2

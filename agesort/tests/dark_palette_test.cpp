@@ -20,9 +20,12 @@ TEST(AgesortDark, EveryTextIsReadableWithEmptyAndFilledBoxes)
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     platform::testing::ExpectAllTextsReadable(form.get());
+    platform::testing::ExpectDialogReadable([&] { QTest::mouseClick(form->Show, Qt::LeftButton); });
     form->Age->setText(QStringLiteral("30"));
     form->Pol->setText(QStringLiteral("мужской"));
     platform::testing::ExpectAllTextsReadable(form.get());
+    // The warning before a removal, with its two buttons.
+    platform::testing::ExpectDialogReadable([&] { QTest::mouseClick(form->DelAll, Qt::LeftButton); });
     form.reset();
     QApplication::setPalette(QPalette());
 }

@@ -35,6 +35,8 @@ protected:
 TEST_F(OdesolveDark, EveryTextIsReadableAtTheStartAndAfterARun)
 {
     platform::testing::ExpectAllTextsReadable(form.get());
+    // The starting texts are not numbers: the error box.
+    platform::testing::ExpectDialogReadable([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
     QLineEdit* edits[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5};
     const char* values[] = {"0", "2", "8", "4", "3"};
     for (int i = 0; i < 5; ++i) {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QImage>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QTabBar>
+#include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -123,13 +126,37 @@ std::vector<ShownText> ShownTexts(QWidget* root)
     return out;
 }
 
-void ExpectAllTextsReadable(QWidget* root)
+namespace {
+
+void ExpectReadable(const std::vector<ShownText>& texts)
 {
-    const auto texts = ShownTexts(root);
     EXPECT_FALSE(texts.empty()) << "no text found to read";
     for (const ShownText& t : texts)
         EXPECT_GE(t.contrast, 4.5) << qPrintable(t.widget) << " shows \"" << qPrintable(t.text)
                                    << "\" at a contrast of " << t.contrast << ":1";
 }
+
+} // namespace
+
+void ExpectAllTextsReadable(QWidget* root) { ExpectReadable(ShownTexts(root)); }
+
+std::vector<ShownText> DialogTexts(const std::function<void()>& open)
+{
+    std::vector<ShownText> texts;
+    bool read = false;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (read || !dialog || !dialog->isVisible()) return;
+        read = true;
+        texts = ShownTexts(dialog);
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    timer.start(5);
+    open();
+    return texts;
+}
+
+void ExpectDialogReadable(const std::function<void()>& open) { ExpectReadable(DialogTexts(open)); }
 
 } // namespace platform::testing

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <vector>
 
 namespace platform::testing {
@@ -32,5 +33,12 @@ std::vector<ShownText> ShownTexts(QWidget* root);
 
 // Fails the running test when root shows no text, or any text under 4.5:1.
 void ExpectAllTextsReadable(QWidget* root);
+
+// Calls open, which shows a modal dialog, reads that dialog's texts as
+// ShownTexts does and closes it with Escape.
+std::vector<ShownText> DialogTexts(const std::function<void()>& open);
+
+// Fails the running test when the dialog open shows has no text, or any under 4.5:1.
+void ExpectDialogReadable(const std::function<void()>& open);
 
 } // namespace platform::testing

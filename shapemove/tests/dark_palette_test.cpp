@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QSet>
 #include <QTest>
 
 #include <memory>
@@ -66,6 +67,42 @@ TEST_P(ShapemoveScheme, FiguresKeepTheirColoursAndStandOutFromTheSurface)
     // Where the square was: painted over in the surface colour, no trace left.
     EXPECT_EQ(QColor(img.pixel(20, 300)).rgb(), surface.rgb());
     platform::testing::ExpectAllTextsReadable(form.get());
+}
+
+// The colours the picture holds, each once.
+QSet<QRgb> Colours(const QImage& img)
+{
+    QSet<QRgb> out;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) out.insert(img.pixel(x, y));
+    return out;
+}
+
+TEST(ShapemoveThemeChange, TheSurfaceFollowsASwitchOfPaletteWithoutPatchesAndFiguresStay)
+{
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    const QRgb light = form.palette().color(QPalette::Window).rgb();
+    QTest::mouseClick(form.RECT, Qt::LeftButton);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_9, Qt::KeypadModifier);
+    const QSet<QRgb> figures{qRgb(0, 0, 0), qRgb(255, 0, 0)};
+    EXPECT_EQ(Colours(form.Picture()), figures + QSet<QRgb>{light});
+
+    QApplication::setPalette(platform::testing::DarkPalette());
+    QApplication::processEvents(); // the new palette reaches the widgets through posted events
+    const QImage dark = form.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb face = dark.pixel(300, 100);
+    EXPECT_NE(face, light);
+    EXPECT_EQ(Colours(form.Picture()), figures + QSet<QRgb>{face});
+    EXPECT_EQ(dark.pixel(25, 414), qRgb(0, 0, 0)); // the square's lower-left corner, moved by 9
+    EXPECT_GE(Contrast(QColor(face), Qt::black), 3.0);
+    EXPECT_GE(Contrast(QColor(face), Qt::red), 3.0);
+
+    QApplication::setPalette(QPalette()); // back to the default
+    QApplication::processEvents();
+    EXPECT_EQ(Colours(form.Picture()), figures + QSet<QRgb>{light});
 }
 
 INSTANTIATE_TEST_SUITE_P(Palettes, ShapemoveScheme,
