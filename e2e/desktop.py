@@ -23,12 +23,12 @@ def scale_factor():
     """The programs' scale (QT_SCALE_FACTOR), from E2E_SCALE: 1 unless set."""
     value = os.environ.get("E2E_SCALE", "1")
     try:
-        scale = int(value)
+        scale = float(value)
     except ValueError:
-        raise DesktopError(f"E2E_SCALE must be a whole number, not {value!r}") from None
-    if scale < 1:
-        raise DesktopError(f"E2E_SCALE must be at least 1, not {scale}")
-    return scale
+        raise DesktopError(f"E2E_SCALE must be a number, not {value!r}") from None
+    if not 1 <= scale <= 4:
+        raise DesktopError(f"E2E_SCALE must be from 1 to 4, not {value}")
+    return int(scale) if scale.is_integer() else scale
 
 
 def _wait_for(what, probe, timeout=10.0, interval=0.05):
@@ -76,7 +76,7 @@ class Desktop:
         # Xvfb picks a free display and tells us which.
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-                                 f"{1280 * self.scale}x{1024 * self.scale}x24",
+                                 f"{round(1280 * self.scale)}x{round(1024 * self.scale)}x24",
                                  "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 stdin=subprocess.DEVNULL, start_new_session=True)
@@ -265,7 +265,8 @@ class App:
             out = self.desktop.xdotool("getwindowgeometry", self.wid)
             width = int(re.search(r"Geometry: (\d+)x", out).group(1))
             tree = self.window.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS).width
-            self._tree_factor = round(width / tree) if tree > 0 else 1
+            ratio = width / tree if tree > 0 else 1
+            self._tree_factor = self.scale if abs(ratio - self.scale) < abs(ratio - 1) else 1
         return self._tree_factor
 
     # -- input --------------------------------------------------------------

@@ -1,5 +1,6 @@
 """shapemove as a person uses it: a click on a button, then the numeric keypad."""
 
+import math
 import re
 import subprocess
 
@@ -14,11 +15,16 @@ MOVES = {1: (-5, 5), 2: (0, 5), 3: (5, 5), 4: (-5, 0), 6: (5, 0), 7: (-5, -5), 8
 
 
 def at(img, x, y):
-    """The colour of client pixel (x, y) when all its scale x scale device
-    pixels have it; None when they differ, as at a blurred edge."""
-    s = img.scale
-    colours = {img.pixel(x * s + i, y * s + j) for i in range(s) for j in range(s)}
+    """The colour of client pixel (x, y) when all the device pixels showing it
+    have it; None when they differ, as at a blurred edge."""
+    colours = {img.pixel(i, j) for i in _device(x, img.scale) for j in _device(y, img.scale)}
     return colours.pop() if len(colours) == 1 else None
+
+
+def _device(c, s):
+    """The device pixels showing client pixel c at scale s, as an image drawn
+    without smoothing shows it: device pixel d shows client pixel d / s."""
+    return range(math.ceil(c * s), math.ceil((c + 1) * s))
 
 
 def surface(img):
