@@ -13,10 +13,23 @@ import signal
 import subprocess
 import tempfile
 import time
+import typing
 
 
 class DesktopError(Exception):
     pass
+
+
+def scale_factor():
+    """The programs' scale (QT_SCALE_FACTOR), from E2E_SCALE: 1 unless set."""
+    value = os.environ.get("E2E_SCALE", "1")
+    try:
+        scale = float(value)
+    except ValueError:
+        raise DesktopError(f"E2E_SCALE must be a number, not {value!r}") from None
+    if not 1 <= scale <= 4:
+        raise DesktopError(f"E2E_SCALE must be from 1 to 4, not {value}")
+    return int(scale) if scale.is_integer() else scale
 
 
 def _wait_for(what, probe, timeout=10.0, interval=0.05):
@@ -35,6 +48,7 @@ class Desktop:
         self.processes = []
         self.env = dict(os.environ)
         self.tmp = tempfile.mkdtemp(prefix="e2e-desktop-")
+        self.scale = scale_factor()
 
     # -- life cycle -------------------------------------------------------
     def __enter__(self):
@@ -62,7 +76,8 @@ class Desktop:
                 raise DesktopError(f"{tool} is not installed (scripts/setup.sh installs it)")
         # Xvfb picks a free display and tells us which.
         read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24",
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+                                 f"{round(1280 * self.scale)}x{round(1024 * self.scale)}x24",
                                  "-nolisten", "tcp", "-noreset"], pass_fds=(write_fd,),
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                 stdin=subprocess.DEVNULL, start_new_session=True)
@@ -77,7 +92,7 @@ class Desktop:
         env["XDG_RUNTIME_DIR"] = self.tmp
         env["QT_QPA_PLATFORM"] = "xcb"
         env["LC_ALL"] = env["LANG"] = "C.UTF-8"  # the tests type and read "." as the decimal separator
-        env["QT_SCALE_FACTOR"] = "1"
+        env["QT_SCALE_FACTOR"] = str(self.scale)
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["QT_ACCESSIBILITY"] = "1"
         env["NO_AT_BRIDGE"] = "0"
@@ -174,6 +189,7 @@ class App:
         import pyatspi  # the system's, with the accessibility bus
         self.pyatspi = pyatspi
         self.desktop, self.proc, self.wid, self.name, self.title = desktop, proc, wid, name, title
+        self.scale = desktop.scale  # device pixels per client coordinate
         self.root = _wait_for(f"{name} in the accessibility tree", self._find_app, timeout=15)
         self.window = _wait_for(f"the accessible window '{title}'",
                                 lambda: self.top_level(title), timeout=10)
@@ -239,8 +255,21 @@ class App:
         return t.getText(0, -1)
 
     def extents(self, acc):
-        c = acc.queryComponent()
-        return c.getExtents(self.pyatspi.DESKTOP_COORDS)
+        """Where acc is on the screen, in device pixels."""
+        e = acc.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS)
+        f = self._tree_scale()
+        return Extents(round(e.x * f), round(e.y * f), round(e.width * f), round(e.height * f))
+
+    def _tree_scale(self):
+        """Device pixels per unit of the accessibility tree's coordinates:
+        Qt may report them unscaled, so they are set against the X window."""
+        if getattr(self, "_tree_factor", None) is None:
+            out = self.desktop.xdotool("getwindowgeometry", self.wid)
+            width = int(re.search(r"Geometry: (\d+)x", out).group(1))
+            tree = self.window.queryComponent().getExtents(self.pyatspi.DESKTOP_COORDS).width
+            ratio = width / tree if tree > 0 else 1
+            self._tree_factor = self.scale if abs(ratio - self.scale) < abs(ratio - 1) else 1
+        return self._tree_factor
 
     # -- input --------------------------------------------------------------
     def click_at(self, x, y):
@@ -404,7 +433,9 @@ class App:
         """The window's client area (or another window's of this program) as rows of (r, g, b)."""
         data = subprocess.run(["import", "-window", wid or self.wid, "-depth", "8", "ppm:-"], env=self.desktop.env,
                               capture_output=True, check=True).stdout
-        return Image.from_ppm(data)
+        img = Image.from_ppm(data)
+        img.scale = self.scale
+        return img
 
     def steady_screenshot(self, timeout=5):
         """A screenshot once drawing has stopped: two in a row agree."""
@@ -421,6 +452,14 @@ class App:
         """Closes the window the way a user does: the window manager's Alt+F4."""
         self.desktop.xdotool("windowactivate", "--sync", self.wid)
         self.desktop.xdotool("key", "alt+F4")
+
+
+class Extents(typing.NamedTuple):
+    """A place on the screen in device pixels; equal when they agree."""
+    x: int
+    y: int
+    width: int
+    height: int
 
 
 class Dialog:
@@ -456,6 +495,7 @@ class Dialog:
 class Image:
     def __init__(self, width, height, pixels):
         self.width, self.height, self.pixels = width, height, pixels
+        self.scale = 1
 
     @staticmethod
     def from_ppm(data):

@@ -14,6 +14,7 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
+import window_checks  # noqa: E402
 from desktop import Desktop, DesktopError  # noqa: E402
 
 TEST_SECONDS = 90
@@ -36,7 +37,8 @@ def main():
         print(f"{program} is not an executable")
         return 2
     suite = importlib.import_module("suite_" + suite_name)
-    tests = [(n, f) for n, f in vars(suite).items() if n.startswith("test_") and callable(f)]
+    tests = [(n, f) for module in (suite, window_checks)
+             for n, f in vars(module).items() if n.startswith("test_") and callable(f)]
     only = os.environ.get("E2E_ONLY")
     if only:
         tests = [(n, f) for n, f in tests if only in n]
@@ -56,7 +58,7 @@ def main():
             except Exception as e:  # noqa: BLE001 - every failure is reported and counted
                 failed += 1
                 print(f"FAIL {suite_name}.{name}: {e}", flush=True)
-                if not isinstance(e, (AssertionError, DesktopError, TestTimeout)):
+                if not str(e) or not isinstance(e, (AssertionError, DesktopError, TestTimeout)):
                     traceback.print_exc()
             finally:
                 signal.alarm(0)

@@ -1,5 +1,9 @@
 """shapemove as a person uses it: a click on a button, then the numeric keypad."""
 
+import math
+import re
+import subprocess
+
 TITLE = "Objects - RECT and LINE"
 BLACK, RED = (0, 0, 0), (255, 0, 0)
 
@@ -10,24 +14,51 @@ KEYPAD = {1: "KP_End", 2: "KP_Down", 3: "KP_Next", 4: "KP_Left", 5: "KP_Begin",
 MOVES = {1: (-5, 5), 2: (0, 5), 3: (5, 5), 4: (-5, 0), 6: (5, 0), 7: (-5, -5), 8: (0, -5), 9: (5, -5)}
 
 
+def at(img, x, y):
+    """The colour of client pixel (x, y) when all the device pixels showing it
+    have it; None when they differ, as at a blurred edge."""
+    colours = {img.pixel(i, j) for i in _device(x, img.scale) for j in _device(y, img.scale)}
+    return colours.pop() if len(colours) == 1 else None
+
+
+def _device(c, s):
+    """The device pixels showing client pixel c at scale s, as an image drawn
+    without smoothing shows it: device pixel d shows client pixel d / s."""
+    return range(math.ceil(c * s), math.ceil((c + 1) * s))
+
+
+def surface(img):
+    """The drawing surface's colour, where no figure ever goes."""
+    return at(img, 300, 100)
+
+
 def square_at(img, x, y):
-    """The square's outline, lower-left corner (x, y), side 220."""
-    return (img.pixel(x, y - 220) == BLACK and img.pixel(x + 219, y - 220) == BLACK
-            and img.pixel(x, y - 1) == BLACK and img.pixel(x + 219, y - 1) == BLACK
-            and img.pixel(x + 110, y - 1) == BLACK and img.pixel(x + 110, y - 2) != BLACK)
+    """The square's outline, lower-left corner (x, y), side 220, on whole
+    device pixels: the surface right beside it on both sides."""
+    face = surface(img)
+    return (at(img, x, y - 220) == BLACK and at(img, x + 219, y - 220) == BLACK
+            and at(img, x, y - 1) == BLACK and at(img, x + 219, y - 1) == BLACK
+            and at(img, x + 110, y - 1) == BLACK and at(img, x + 110, y - 2) == face
+            and at(img, x + 110, y) == face and at(img, x - 1, y - 110) == face
+            and at(img, x + 1, y - 110) == face)
 
 
 def line_at(img, x, y):
-    return (img.pixel(x, y) == RED and img.pixel(x, y + 159) == RED
-            and img.pixel(x, y + 160) != RED and img.pixel(x + 1, y + 80) != RED)
+    face = surface(img)
+    return (at(img, x, y) == RED and at(img, x, y + 159) == RED
+            and at(img, x, y + 160) == face and at(img, x + 1, y + 80) == face
+            and at(img, x - 1, y + 80) == face)
 
 
 LINE_BUTTON = (552, 64, 121, 49)  # left, top, width, height in the window
 
 
 def region(img, rect):
+    """The device pixels showing a client rectangle."""
     left, top, width, height = rect
-    return [img.pixel(x, y) for y in range(top, top + height) for x in range(left, left + width)]
+    xs = range(math.ceil(left * img.scale), math.ceil((left + width) * img.scale))
+    ys = range(math.ceil(top * img.scale), math.ceil((top + height) * img.scale))
+    return [img.pixel(x, y) for y in ys for x in xs]
 
 
 def shows(app, what, test):
@@ -99,7 +130,20 @@ def test_a_switch_of_figure_steers_the_line_and_leaves_the_square(app):
     app.key(KEYPAD[2], KEYPAD[2], KEYPAD[4])
     img = shows(app, "the line moved to 495,260", lambda img: line_at(img, 495, 260))
     assert square_at(img, 25, 415), "the square moved after the switch"
-    assert img.pixel(500, 252) != RED, "the line's old place was not painted over"
+    assert at(img, 500, 252) == surface(img), "the line's old place was not painted over whole"
+    assert at(img, 20, 300) == surface(img), "the square's old place was not painted over whole"
+
+
+def test_the_buttons_stand_where_the_form_puts_them_at_any_scale(app):
+    s = app.scale
+    info = subprocess.run(["xwininfo", "-id", app.wid], env=app.desktop.env, capture_output=True,
+                          text=True, check=True).stdout
+    client_x, client_y = (int(re.search(rf"Absolute upper-left {a}:\s+(-?\d+)", info).group(1)) for a in "XY")
+    for name, top in (("ПРЯМОУГОЛЬНИК", 8), ("ЛИНИЯ", 64)):
+        e = app.extents(app.find(name, "push button"))
+        got = (e.x - client_x, e.y - client_y, e.width, e.height)
+        want = (552 * s, top * s, 121 * s, 49 * s)
+        assert all(abs(g - w) <= s for g, w in zip(got, want)), f"{name} at {got}, not {want}"
 
 
 def test_return_presses_the_focused_button(app):

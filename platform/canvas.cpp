@@ -1,6 +1,7 @@
 #include "platform/canvas.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace platform {
 
@@ -20,9 +21,49 @@ QColor ToQColor(TColor color, const QPalette& palette)
                   static_cast<int>((bits >> 16) & 0xFF));
 }
 
+namespace {
+
+double Luminance(QColor c)
+{
+    auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double ContrastRatio(QColor a, QColor b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+} // namespace
+
+QPalette DrawingPalette(const QPalette& palette)
+{
+    const QColor face = ToQColor(clBtnFace, palette);
+    constexpr double kVisible = 3.0;
+    if (ContrastRatio(face, ToQColor(clBlack, palette)) >= kVisible
+        && ContrastRatio(face, ToQColor(clRed, palette)) >= kVisible)
+        return palette;
+    QPalette light = palette;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    return light;
+}
+
 TCanvas::TCanvas(QImage& image, const QPalette& palette) : image_(image), palette_(palette)
 {
     if (image_.format() != QImage::Format_RGB32) image_ = image_.convertToFormat(QImage::Format_RGB32);
+}
+
+void TCanvas::SetPalette(const QPalette& palette)
+{
+    const QRgb was = ToQColor(clBtnFace, palette_).rgb();
+    const QRgb now = ToQColor(clBtnFace, palette).rgb();
+    palette_ = palette;
+    if (was == now) return;
+    for (int y = 0; y < image_.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+        std::replace(row, row + image_.width(), was, now);
+    }
 }
 
 void TCanvas::Fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, QRgb rgb)

@@ -24,6 +24,12 @@ inline constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000Fu); // system 
 // the window background.
 QColor ToQColor(TColor color, const QPalette& palette);
 
+// The palette to draw black and red outlines with: the given one, unless its
+// button face is too dark for them (contrast under 3:1), as under a dark
+// theme; then the classic light face (240, 240, 240) stands in, so that the
+// figures keep their colours and stay visible.
+QPalette DrawingPalette(const QPalette& palette);
+
 // Right and bottom are exclusive. 64-bit, so that a figure's corners never
 // overflow whatever its anchor.
 struct TRect {
@@ -46,7 +52,9 @@ public:
     // Top..Bottom-1 (without height, row Top); with neither, nothing.
     void FrameRect(const TRect& r);
 
-    void SetPalette(const QPalette& palette) { palette_ = palette; }
+    // A new palette; where the image shows the old button face, it takes the
+    // new one, so that a change of theme leaves no patches of the old.
+    void SetPalette(const QPalette& palette);
 
 private:
     void Fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, QRgb rgb);

@@ -11,6 +11,8 @@ packages=(
   xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
   dbus at-spi2-core python3 python3-pyatspi
   fonts-liberation fontconfig
+  lintian appstream desktop-file-utils man-db
+  weston qt6-wayland
 )
 
 missing=()

@@ -2,7 +2,9 @@
 # Installs what is missing, builds, and runs the whole test suite headless:
 # the unit and window tests (Qt's offscreen platform) and the benchmark once,
 # the programs in a real X session (Xvfb, a window manager, the accessibility
-# bus), the unit and window tests again under AddressSanitizer and
+# bus), the same at scales 1.5 and 2, each program on Wayland (Weston's
+# headless back end), the Debian package through lintian and the metadata
+# validators, the unit and window tests again under AddressSanitizer and
 # UndefinedBehaviorSanitizer and under valgrind's memcheck, and a short run of
 # each fuzzer. FUZZ_SECONDS sets the fuzzers' time (default 30).
 set -euo pipefail
@@ -42,7 +44,16 @@ cd "$here/build"
 counted_ctest -LE e2e
 
 step "the programs in a real window (Xvfb, openbox, accessibility bus)"
-counted_ctest -L e2e
+counted_ctest -L e2e -LE "hidpi|wayland"
+
+step "the same at scale 1.5 and 2, as on high-DPI screens"
+counted_ctest -L hidpi
+
+step "each program on Wayland (Weston, headless)"
+counted_ctest -L wayland
+
+step "the Debian package: lintian, AppStream, desktop entries, manual pages"
+bash "$here/packaging/check.sh" "$here/build"
 
 step "build and test under AddressSanitizer and UndefinedBehaviorSanitizer"
 configure asan "$here/build-asan"

@@ -20,7 +20,8 @@ QImage BackgroundImage(QSize size, const QPalette& palette)
 } // namespace
 
 TForm1::TForm1()
-    : image_(BackgroundImage(QSize(696, 481), palette())), canvas_(image_, palette())
+    : image_(BackgroundImage(QSize(696, 481), platform::DrawingPalette(palette()))),
+      canvas_(image_, platform::DrawingPalette(palette()))
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Objects - RECT and LINE"));
@@ -92,7 +93,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
     // Grow the image with the window, never shrink it, so nothing drawn is lost.
     const QSize need = event->size().expandedTo(image_.size());
     if (need != image_.size()) {
-        QImage larger = BackgroundImage(need, palette());
+        QImage larger = BackgroundImage(need, platform::DrawingPalette(palette()));
         QPainter(&larger).drawImage(0, 0, image_);
         image_ = larger;
     }
@@ -101,6 +102,6 @@ void TForm1::resizeEvent(QResizeEvent* event)
 
 void TForm1::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange) canvas_.SetPalette(palette());
+    if (event->type() == QEvent::PaletteChange) canvas_.SetPalette(platform::DrawingPalette(palette()));
     platform::TForm::changeEvent(event);
 }

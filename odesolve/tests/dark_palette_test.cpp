@@ -1,0 +1,51 @@
+// The integrator's window under a dark system palette: every text it shows,
+// before and after a run, stands out from what it is drawn on.
+#include "odesolve/form1.h"
+
+#include "platform/testing/readability.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLocale>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+class OdesolveDark : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        QApplication::setPalette(platform::testing::DarkPalette());
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    void TearDown() override
+    {
+        form.reset();
+        QApplication::setPalette(QPalette());
+    }
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(OdesolveDark, EveryTextIsReadableAtTheStartAndAfterARun)
+{
+    platform::testing::ExpectAllTextsReadable(form.get());
+    // The starting texts are not numbers: the error box.
+    platform::testing::ExpectDialogReadable([&] { QTest::mouseClick(form->Button1, Qt::LeftButton); });
+    QLineEdit* edits[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5};
+    const char* values[] = {"0", "2", "8", "4", "3"};
+    for (int i = 0; i < 5; ++i) {
+        edits[i]->selectAll();
+        QTest::keyClicks(edits[i], values[i]);
+    }
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_TRUE(form->Memo1->toPlainText().startsWith("0\n"));
+    platform::testing::ExpectAllTextsReadable(form.get());
+}
+
+} // namespace
