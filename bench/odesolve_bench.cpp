@@ -44,15 +44,14 @@ int GslSystem(double, const double y[], double dy[], void*)
     return GSL_SUCCESS;
 }
 
-// As the window calls it: the model's ten-entry table, the 51-element state.
+// As the window calls it: the model's own entry, the 51-element state.
 State3 Ours()
 {
     TStateVector init{};
     init[0] = kLow;
     TSolutionMatrix solution{};
     std::uint8_t code = 0;
-    SolveSystemRK4(3, init, 50, kLow, kHigh, static_cast<std::int32_t>(gSteps), solution, code,
-                   ModelDerivTable());
+    SolveModelRK4(3, init, 50, kLow, kHigh, static_cast<std::int32_t>(gSteps), solution, code);
     if (code != 0) std::abort();
     return {solution[50][1], solution[50][2], solution[50][3]};
 }
@@ -88,7 +87,7 @@ void BM_Run(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * gSteps);
 }
 
-BENCHMARK(BM_Run<Ours>)->Name("SolveSystemRK4")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Run<Ours>)->Name("SolveModelRK4")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Run<Odeint>)->Name("odeint_runge_kutta4")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Run<Gsl>)->Name("gsl_odeiv2_step_rk4")->Unit(benchmark::kMillisecond);
 
@@ -157,7 +156,7 @@ int main(int argc, char** argv)
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double o = reporter.seconds["SolveSystemRK4"];
+    const double o = reporter.seconds["SolveModelRK4"];
     const double b = reporter.seconds["odeint_runge_kutta4"];
     const double g = reporter.seconds["gsl_odeiv2_step_rk4"];
     if (o > 0 && b > 0 && g > 0) {
