@@ -50,12 +50,25 @@ struct Rk4Work {
 struct EqCount {
     int n;
     int operator()() const { return n; }
+    // f(i) for i = 1..n, in that order.
+    template <class F>
+    void ForEach(F f) const
+    {
+        for (int i = 1; i <= n; ++i) f(i);
+    }
 };
 
-// ...or at compile time, so that the loops over the equations unroll.
+// ...or at compile time, with the loop over the equations written out: at
+// -O2 the compiler does not unroll even a loop of three on its own, and a
+// loop keeps the stage values in memory between the stages.
 template <int N>
 struct FixedEqCount {
     constexpr int operator()() const { return N; }
+    template <class F>
+    void ForEach(F f) const
+    {
+        [&]<int... I>(std::integer_sequence<int, I...>) { (f(I + 1), ...); }(std::make_integer_sequence<int, N>{});
+    }
 };
 
 // next := the state one step of size h after cur. Elements of next above
@@ -64,19 +77,18 @@ template <class A, class Eval, class Count>
 inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
                     Count count, const Eval& eval)
 {
-    const int numEq = count();
     TStateVector& s = w.stage;
     eval.template EvalDerivatives<A>(cur, h, w.k1);
     s[0] = A::Add(cur[0], half);
-    for (int i = 1; i <= numEq; ++i) s[i] = A::Add(cur[i], A::Mul(0.5, w.k1[i]));
+    count.ForEach([&](int i) { s[i] = A::Add(cur[i], A::Mul(0.5, w.k1[i])); });
     eval.template EvalDerivatives<A>(s, h, w.k2);
-    for (int i = 1; i <= numEq; ++i) s[i] = A::Add(cur[i], A::Mul(0.5, w.k2[i]));
+    count.ForEach([&](int i) { s[i] = A::Add(cur[i], A::Mul(0.5, w.k2[i])); });
     eval.template EvalDerivatives<A>(s, h, w.k3);
     s[0] = A::Add(cur[0], h);
-    for (int i = 1; i <= numEq; ++i) s[i] = A::Add(cur[i], w.k3[i]);
+    count.ForEach([&](int i) { s[i] = A::Add(cur[i], w.k3[i]); });
     eval.template EvalDerivatives<A>(s, h, w.k4);
     next[0] = A::Add(cur[0], h);
-    for (int i = 1; i <= numEq; ++i) {
+    count.ForEach([&](int i) {
         const double twoK2 = A::Mul(2.0, w.k2[i]);
         const double a = A::Add(w.k1[i], twoK2);
         const double twoK3 = A::Mul(2.0, w.k3[i]);
@@ -84,7 +96,7 @@ inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, dou
         const double c = A::Add(b, w.k4[i]);
         const double d = A::Div(c, 6.0);
         next[i] = A::Add(cur[i], d);
-    }
+    });
 }
 
 // No progress reports: the loop pays nothing for them.
