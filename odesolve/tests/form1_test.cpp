@@ -351,7 +351,7 @@ TEST_F(OdesolveLongRun, TheProgressDialogsCloseBoxCancels)
 TEST_F(OdesolveWindow, ARunLongerThanTheDelayShowsProgressThenItsResults)
 {
     form->SetShowProgressAfterMs(0);
-    Type({"0", "10", "20000000", "50", "3"});
+    Type({"0", "10", "200000", "50", "3"});
     ProgressWatcher watcher([](QDialog*) {});
     EXPECT_TRUE(Click().isEmpty());
     EXPECT_TRUE(watcher.seen());

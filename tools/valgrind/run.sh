@@ -7,9 +7,8 @@ build="${1:?build directory}"
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1
 
 # Valgrind does not emulate the floating-point status flags, so the tests of
-# fault detection (their names say Fault) cannot pass under it; the run of over
-# half a second would take minutes at valgrind's speed.
-filter='-*Fault*:*OverHalfASecond*'
+# fault detection (their names say Fault) cannot pass under it.
+filter='-*Fault*'
 
 status=0
 for test in platform/tests/platform_tests platform/tests/platform_window_tests \
