@@ -59,9 +59,7 @@ bool RunProgress::Continue(std::int64_t done, std::int64_t total)
     if (!dialog_.isVisible()) {
         dialog_.setValue(Clamped(done)); // shows the dialog once the run is estimated long enough
         if (dialog_.isVisible()) {
-            // Centred on the window, with the focus, so that Escape cancels.
-            if (QWidget* owner = dialog_.parentWidget())
-                dialog_.move(owner->frameGeometry().center() - dialog_.rect().center());
+            // With the focus, so that Escape cancels; Qt centres it on the window.
             Activate();
             update(done, total);
         }

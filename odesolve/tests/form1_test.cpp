@@ -289,6 +289,9 @@ TEST_F(OdesolveLongRun, ShowsProgressTakesNoSecondRunAndCancelKeepsEverything)
         EXPECT_TRUE(form->Running());
         QTest::mouseClick(form->Button1, Qt::LeftButton); // the window takes no input now
         ++clicksDuringRun;
+        // In the middle of the window, allowing for the rounding of odd sizes.
+        EXPECT_LE((dialog->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 2);
+        EXPECT_EQ(dialog->windowTitle(), "odesolve");
         auto* cancel = dialog->findChild<QPushButton*>("cancel");
         ASSERT_NE(cancel, nullptr);
         EXPECT_EQ(cancel->text(), "Cancel");
