@@ -114,7 +114,8 @@ void TForm1::Button1Click()
         } catch (const SolveCancelled&) {
             // Asked for: nothing to report, and nothing changes.
         } catch (...) {
-            // The window was closed during the run: it closes, with no box.
+            // A fault after the window was closed during the run: the user
+            // asked for the run to stop and the window to go, so no box.
             if (!closeAfterRun_) throw;
         }
     }
