@@ -1,6 +1,9 @@
 // The integrator against its peers: the same three equations over the same
 // interval with the same number of steps, in one process. Items are steps.
 //   odesolve_bench [--steps=N] [benchmark flags]
+// Standard output is Google Benchmark's report, in the format its flags ask
+// for (--benchmark_format=json, --benchmark_out=...); the end states, the
+// ratios of the times per step and the peak memory go to standard error.
 #include "odesolve/initval.h"
 #include "odesolve/model.h"
 
@@ -14,7 +17,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -44,15 +49,14 @@ int GslSystem(double, const double y[], double dy[], void*)
     return GSL_SUCCESS;
 }
 
-// As the window calls it: the model's ten-entry table, the 51-element state.
+// As the window calls it: the model's own entry, the 51-element state.
 State3 Ours()
 {
     TStateVector init{};
     init[0] = kLow;
     TSolutionMatrix solution{};
     std::uint8_t code = 0;
-    SolveSystemRK4(3, init, 50, kLow, kHigh, static_cast<std::int32_t>(gSteps), solution, code,
-                   ModelDerivTable());
+    SolveModelRK4(3, init, 50, kLow, kHigh, static_cast<std::int32_t>(gSteps), solution, code);
     if (code != 0) std::abort();
     return {solution[50][1], solution[50][2], solution[50][3]};
 }
@@ -62,7 +66,9 @@ State3 Odeint()
     boost::numeric::odeint::runge_kutta4<State3> stepper;
     State3 y{0, 0, 0};
     const double h = (kHigh - kLow) / static_cast<double>(gSteps);
-    boost::numeric::odeint::integrate_n_steps(stepper, ModelSystem, y, kLow, h, static_cast<std::size_t>(gSteps));
+    // By reference: a copy of the stepper copies its scratch states before they hold anything.
+    boost::numeric::odeint::integrate_n_steps(std::ref(stepper), ModelSystem, y, kLow, h,
+                                              static_cast<std::size_t>(gSteps));
     return y;
 }
 
@@ -88,21 +94,30 @@ void BM_Run(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * gSteps);
 }
 
-BENCHMARK(BM_Run<Ours>)->Name("SolveSystemRK4")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Run<Ours>)->Name("SolveModelRK4")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Run<Odeint>)->Name("odeint_runge_kutta4")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Run<Gsl>)->Name("gsl_odeiv2_step_rk4")->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Keeps each benchmark's time per iteration for the ratios (the median when
+// there are repetitions) and hands everything on to the reporter Google
+// Benchmark would have used, so that its format flags hold.
+class RatioReporter : public benchmark::BenchmarkReporter {
 public:
+    RatioReporter() : inner_(benchmark::CreateDefaultDisplayReporter()) {}
     std::map<std::string, double> seconds;
+
+    bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
                 seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
+        inner_->ReportRuns(runs);
     }
+    void Finalize() override { inner_->Finalize(); }
+
+private:
+    std::unique_ptr<benchmark::BenchmarkReporter> inner_;
 };
 
 bool SameEnd(const State3& a, const State3& b)
@@ -121,12 +136,12 @@ void PrintPeakMemory(const char* self)
         FILE* p = popen(cmd.c_str(), "r");
         char line[128] = {0};
         if (!p || !std::fgets(line, sizeof line, p)) {
-            std::printf("peak memory for %s steps: driver not found\n", steps);
+            std::fprintf(stderr, "peak memory for %s steps: driver not found\n", steps);
             if (p) pclose(p);
             continue;
         }
         pclose(p);
-        std::printf("peak resident memory, %9s steps: %s", steps, line);
+        std::fprintf(stderr, "peak resident memory, %9s steps: %s", steps, line);
     }
 }
 
@@ -150,19 +165,19 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
 
     const State3 ours = Ours(), odeint = Odeint(), gsl = Gsl();
-    std::printf("end state after %lld steps: ours %.15g %.15g %.15g\n", static_cast<long long>(gSteps),
-                ours[0], ours[1], ours[2]);
+    std::fprintf(stderr, "end state after %lld steps: ours %.15g %.15g %.15g\n",
+                 static_cast<long long>(gSteps), ours[0], ours[1], ours[2]);
     const bool same = SameEnd(ours, odeint) && SameEnd(ours, gsl);
-    std::printf("all three end at the same state to 1e-9: %s\n", same ? "yes" : "NO");
+    std::fprintf(stderr, "all three end at the same state to 1e-9: %s\n", same ? "yes" : "NO");
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double o = reporter.seconds["SolveSystemRK4"];
+    const double o = reporter.seconds["SolveModelRK4"];
     const double b = reporter.seconds["odeint_runge_kutta4"];
     const double g = reporter.seconds["gsl_odeiv2_step_rk4"];
     if (o > 0 && b > 0 && g > 0) {
-        std::printf("time per step, ours / odeint: %.2f (target at most 1.5)\n", o / b);
-        std::printf("time per step, ours / gsl:    %.2f\n", o / g);
+        std::fprintf(stderr, "time per step, ours / odeint: %.2f\n", o / b);
+        std::fprintf(stderr, "time per step, ours / gsl:    %.2f\n", o / g);
     }
     PrintPeakMemory(argv[0]);
     benchmark::Shutdown();

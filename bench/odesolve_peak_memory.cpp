@@ -14,7 +14,7 @@ int main(int argc, char** argv)
     TStateVector init{};
     TSolutionMatrix solution{};
     std::uint8_t code = 0;
-    SolveSystemRK4(3, init, 50, 0.0, 10.0, static_cast<std::int32_t>(steps), solution, code, ModelDerivTable());
+    SolveModelRK4(3, init, 50, 0.0, 10.0, static_cast<std::int32_t>(steps), solution, code);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%ld KiB (y2 at the end %.15g)\n", usage.ru_maxrss, solution[50][2]);

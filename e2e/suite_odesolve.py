@@ -98,3 +98,30 @@ def test_the_error_box_and_the_progress_dialog_offer_only_close(app):
     progress.press("Cancel")
     assert app.no_dialog()
     assert memo(app).strip() == "Memo1"
+
+
+def test_escape_cancels_a_long_run_even_after_a_click_on_the_window(app):
+    fill(app, "0", "2", "8", "4", "3")
+    run(app)
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
+    before = memo(app)
+    fill(app, "0", "1", "2000000000", "50", "3")
+    run(app)
+    progress = app.wait_dialog("odesolve")
+    assert any(l.startswith("Steps done: ") and l.endswith(" of 2000000000") for l in progress.labels), \
+        progress.labels
+    assert progress.buttons == ["Cancel"], progress.buttons
+    app.click(app.find("Results", "text"))  # the window, not the dialog
+    # The click activates the window for a moment; the dialog then takes the
+    # focus back, and Escape goes to it.
+    app.eventually("the focus back on the progress dialog",
+                   lambda: progress.acc.getState().contains(app.pyatspi.STATE_ACTIVE)
+                   and not app.window.getState().contains(app.pyatspi.STATE_ACTIVE))
+    app.key("Escape")
+    app.eventually("the progress dialog gone", app.no_dialog, timeout=10)
+    assert memo(app) == before
+    # The window takes input again: a short run replaces the memo.
+    fill(app, "0", "2", "8", "2", "3")
+    run(app)
+    app.eventually("the new results in the memo", lambda: memo(app) != before)
+    assert memo(app).split("\n")[:3] == ["0", "0.101492144678548", "0.1110412939583"], memo(app)

@@ -2,7 +2,8 @@
 // the built-in model or a table of arbitrary finite or faulting right-hand
 // sides: never crash, never write a row outside 0..NumReturn, a refused run
 // writes nothing, a fault always surfaces as one of the platform's errors,
-// and the model's compiled loop agrees with the general path.
+// the refusal codes follow the six rules, and the model's own entry agrees
+// with the table entry run on the model's table.
 #include "odesolve/initval.h"
 #include "odesolve/model.h"
 
@@ -46,7 +47,18 @@ double Entry(const TStateVector& v)
 const TDerivTable kFuzzTable{Entry<0>, Entry<1>, Entry<2>, Entry<3>, Entry<4>,
                              Entry<5>, Entry<6>, Entry<7>, Entry<8>, Entry<9>};
 
-double Zero(const TStateVector&) { return 0.0; }
+// The six refusal rules, stated on their own: when several fail, the one
+// listed last decides, so they are tried from the last one back.
+std::uint8_t ExpectedCode(std::int32_t eq, std::int32_t ret, double lo, double hi, std::int32_t n)
+{
+    if (ret > 50) return 6;  // no row for it
+    if (eq > 10) return 5;   // no right-hand side for it
+    if (lo == hi) return 4;  // an empty interval
+    if (eq < 1) return 3;
+    if (ret > n) return 2;
+    if (ret < 1) return 1;
+    return 0;
+}
 
 struct Outcome {
     std::uint8_t code = 0xEE;
@@ -56,14 +68,14 @@ struct Outcome {
 
 constexpr std::uint64_t kSentinel = 0x7FF4DEADBEEF1234ull; // a NaN no run computes
 
-Outcome Run(std::int32_t eq, const TStateVector& init, std::int32_t ret, double lo, double hi,
-            std::int32_t n, const TDerivTable& table)
+template <class Solve>
+Outcome Run(Solve solve)
 {
     Outcome o;
     for (auto& row : o.rows)
         for (double& x : row) std::memcpy(&x, &kSentinel, sizeof x);
     try {
-        SolveSystemRK4(eq, init, ret, lo, hi, n, o.rows, o.code, table);
+        solve(o);
     } catch (const platform::FloatError& e) {
         o.fault = e.fault();
     }
@@ -103,12 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         e = {in.ConsumeIntegral<std::uint8_t>(), in.ConsumeIntegral<std::uint8_t>(),
              in.ConsumeIntegral<std::uint8_t>(), in.ConsumeFloatingPoint<double>()};
 
-    const std::uint8_t expected = CheckInputs(eq, ret, lo, hi, n);
-    if (expected == 0 && n > 20000) n = std::max(ret, n % 20000); // keep runs short
+    if (ExpectedCode(eq, ret, lo, hi, n) == 0 && n > 20000) n = std::max(ret, n % 20000); // keep runs short
     const TDerivTable& table = model ? ModelDerivTable() : kFuzzTable;
-    const Outcome o = Run(eq, init, ret, lo, hi, n, table);
+    const Outcome o = Run([&](Outcome& out) { SolveSystemRK4(eq, init, ret, lo, hi, n, out.rows, out.code, table); });
 
-    if (o.code != CheckInputs(eq, ret, lo, hi, n)) std::abort();
+    if (o.code != ExpectedCode(eq, ret, lo, hi, n)) std::abort();
     const bool wrote = o.code == 0 && !o.fault;
     for (int r = 0; r <= 50; ++r) {
         const bool inRange = wrote && r <= ret;
@@ -117,9 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (wrote && std::memcmp(&o.rows[0][1], &init[1], sizeof(double) * 50) != 0) std::abort();
 
     if (model) {
-        TDerivTable general = ModelDerivTable();
-        general[3] = Zero; // same values, general path
-        const Outcome g = Run(eq, init, ret, lo, hi, n, general);
+        const Outcome g = Run([&](Outcome& out) { SolveModelRK4(eq, init, ret, lo, hi, n, out.rows, out.code); });
         if (g.code != o.code || g.fault != o.fault) std::abort();
         if (std::memcmp(&g.rows, &o.rows, sizeof g.rows) != 0) std::abort();
     }

@@ -9,6 +9,8 @@
 #include <QCloseEvent>
 #include <QResizeEvent>
 
+#include <utility>
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -18,7 +20,7 @@ QLineEdit* NewEdit(const char* name) { return new QLineEdit(QString::fromLatin1(
 
 } // namespace
 
-TForm1::TForm1()
+TForm1::TForm1() : showProgressAfterMs_(RunProgress::kShowAfterMs)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -78,47 +80,51 @@ void TForm1::Button1Click()
 
     bool finished = false;
     {
-        RunProgress progress(this);
+        // While the run goes on, the inputs take nothing: the progress
+        // dialog, a window of its own, has the only button that acts.
+        QWidget* const inputs[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Button1};
+        QWidget* const focused = focusWidget();
+        for (QWidget* w : inputs) w->setEnabled(false);
+        RunProgress progress(this, state_.NumIntervals, showProgressAfterMs_);
         progress_ = &progress;
-        struct Done {
-            RunProgress*& p;
-            ~Done() { p = nullptr; }
-        } done{progress_};
+        struct RunEnd {
+            TForm1& form;
+            QWidget* const (&inputs)[6];
+            QWidget* focused;
+            ~RunEnd()
+            {
+                form.progress_ = nullptr;
+                for (QWidget* w : inputs) w->setEnabled(true);
+                if (focused) focused->setFocus();
+            }
+        } end{*this, inputs, focused};
         try {
             state_.Solve(&progress);
             finished = true;
         } catch (const SolveCancelled&) {
             // Asked for: nothing to report, and nothing changes.
+        } catch (...) {
+            // A fault after the window was closed during the run: the user
+            // asked for the run to stop and the window to go, so no box.
+            if (!closeAfterRun_) throw;
         }
+    }
+    if (std::exchange(closeAfterRun_, false)) {
+        close();
+        return;
     }
     if (finished) {
         Memo1->SetText(QString::fromStdString(state_.ResultText(sep)));
         Chart->ShowPlot(MakePlot(state_.Solution, state_.NumReturn, state_.NumEq));
     }
-    if (closeAfterRun_) close();
 }
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event)
+void TForm1::changeEvent(QEvent* event)
 {
-    // While a run is in progress the window takes no input; the progress
-    // dialog, a window of its own, does.
-    if (Running()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Wheel:
-        case QEvent::Shortcut:
-        case QEvent::ShortcutOverride:
-            if (auto* w = qobject_cast<QWidget*>(watched); w && w->window() == this) return true;
-            break;
-        default:
-            break;
-        }
-    }
-    return platform::TForm::eventFilter(watched, event);
+    // A click on the window during a run gives the focus back to the
+    // progress dialog, where Escape cancels.
+    if (event->type() == QEvent::ActivationChange && Running() && isActiveWindow()) progress_->Activate();
+    platform::TForm::changeEvent(event);
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

@@ -38,8 +38,11 @@ public:
     const IntegratorSession& State() const { return state_; }
     bool Running() const { return progress_ != nullptr; }
 
+    // How long a run must be expected to take before it shows its progress.
+    void SetShowProgressAfterMs(int ms) { showProgressAfterMs_ = ms; }
+
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -51,7 +54,8 @@ private:
 
     IntegratorSession state_;
     class RunProgress* progress_ = nullptr; // while a run is in progress
-    bool closeAfterRun_ = false;
+    bool closeAfterRun_ = false;             // the window was closed during the run
+    int showProgressAfterMs_;
 };
 
 extern TForm1* Form1;

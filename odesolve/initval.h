@@ -1,6 +1,7 @@
 #pragma once
 // The fixed-step Runge-Kutta system integrator: its types, its checks and
-// their error codes, and its one entry point.
+// their error codes, and its entry point for a table of right-hand sides
+// (model.h has the built-in model's own).
 
 #include <array>
 #include <cstdint>
@@ -54,16 +55,7 @@ void SolveSystemRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::
                     TSolutionMatrix& Solution, std::uint8_t& SolveError,
                     const TDerivTable& DerivTable, TRunControl* control);
 
-// A stepping loop compiled for one particular table: the same operations in
-// the same order, so the same results and the same faults, with the table's
-// functions called directly. Fills rows 0..NumReturn; h is the checked step.
-using TCompiledSolve = void (*)(std::int32_t NumEq, const TStateVector& InitialValues,
-                                std::int32_t NumReturn, double h, std::int32_t NumIntervals,
-                                TSolutionMatrix& rows, TRunControl* control);
-
-// SolveSystemRK4 runs `solve` whenever it is handed exactly this table.
-void RegisterCompiledTable(const TDerivTable& table, TCompiledSolve solve);
-
-// The checks alone, in their order, a later failure overwriting an earlier one.
+// CheckInputs: the checks alone, in their order, a later failure overwriting
+// an earlier one.
 std::uint8_t CheckInputs(std::int32_t NumEq, std::int32_t NumReturn, double LowLimit,
                          double UpperLimit, std::int32_t NumIntervals);

@@ -4,11 +4,11 @@
 
 namespace {
 
-// The model's entries called directly, for the compiled stepping loop.
+// The model's entries called directly.
 struct ModelEval {
     static constexpr bool kSseOnly = true; // our own formulas, nothing else
     template <class A>
-    void Evaluate(const TStateVector& v, double h, TSlopes& k) const
+    void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
     {
         k[1] = A::Mul(h, Deriv1Of<A>(v));
         k[2] = A::Mul(h, Deriv2Of<A>(v));
@@ -16,18 +16,6 @@ struct ModelEval {
         for (std::size_t i = 4; i <= kMaxEquations; ++i) k[i] = A::Mul(h, 0.0); // Deriv4..Deriv10
     }
 };
-
-void SolveModel(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn, double h,
-                std::int32_t NumIntervals, TSolutionMatrix& rows, TRunControl* control)
-{
-    // The model's own three equations get loops unrolled for their count.
-    switch (NumEq) {
-    case 1: return RunSteps(ModelEval{}, FixedEqCount<1>{}, InitialValues, NumReturn, h, NumIntervals, rows, control);
-    case 2: return RunSteps(ModelEval{}, FixedEqCount<2>{}, InitialValues, NumReturn, h, NumIntervals, rows, control);
-    case 3: return RunSteps(ModelEval{}, FixedEqCount<3>{}, InitialValues, NumReturn, h, NumIntervals, rows, control);
-    default: return RunSteps(ModelEval{}, EqCount{NumEq}, InitialValues, NumReturn, h, NumIntervals, rows, control);
-    }
-}
 
 } // namespace
 
@@ -46,7 +34,22 @@ const TDerivTable& ModelDerivTable()
 {
     static const TDerivTable table{Deriv1, Deriv2, Deriv3, Deriv4, Deriv5,
                                    Deriv6, Deriv7, Deriv8, Deriv9, Deriv10};
-    static const bool compiled = (RegisterCompiledTable(table, SolveModel), true);
-    (void)compiled;
     return table;
+}
+
+void SolveModelRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
+                   double LowLimit, double UpperLimit, std::int32_t NumIntervals,
+                   TSolutionMatrix& Solution, std::uint8_t& SolveError, TRunControl* control)
+{
+    // The model's own three equations get loops unrolled for their count.
+    const auto solve = [&](auto count) {
+        SolveRK4With(ModelEval{}, count, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals,
+                     Solution, SolveError, control);
+    };
+    switch (NumEq) {
+    case 1: return solve(FixedEqCount<1>{});
+    case 2: return solve(FixedEqCount<2>{});
+    case 3: return solve(FixedEqCount<3>{});
+    default: return solve(EqCount{NumEq});
+    }
 }

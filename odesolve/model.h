@@ -41,3 +41,11 @@ double Deriv10(const TStateVector& v);
 
 // Deriv1 to Deriv10, in that order.
 const TDerivTable& ModelDerivTable();
+
+// SolveSystemRK4 with ModelDerivTable(), the same rows and the same faults,
+// but with the model's formulas compiled into the stepping loop instead of
+// called through the table.
+void SolveModelRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
+                   double LowLimit, double UpperLimit, std::int32_t NumIntervals,
+                   TSolutionMatrix& Solution, std::uint8_t& SolveError,
+                   TRunControl* control = nullptr);

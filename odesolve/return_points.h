@@ -1,6 +1,7 @@
 #pragma once
-// Observer of the stepping loop that keeps only the returned states: row r
-// holds the state after step ceil(r * NumIntervals / NumReturn).
+// SelectReturnPoints, done as the steps go instead of from a stack of every
+// state: an observer of the stepping loop that keeps only the returned
+// states. Row r holds the state after step ceil(r * NumIntervals / NumReturn).
 
 #include "odesolve/initval.h"
 
@@ -28,8 +29,6 @@ public:
             nextStep_ = nextRow_ <= returns_ ? StepOfRow(nextRow_, intervals_, returns_) : -1;
         }
     }
-
-    bool Complete() const { return nextRow_ > returns_; }
 
 private:
     std::int64_t intervals_;

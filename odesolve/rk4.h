@@ -1,10 +1,10 @@
 #pragma once
-// One classical Runge-Kutta step and the loop that drives it. The arithmetic
-// is a policy: the plain one runs every step, the checked one replays a step
-// whose flags show a fault, to name the first faulting operation. What the
-// right-hand sides are is a policy too (a table of functions, or a model
-// known at compile time), and each state goes to an observer that keeps
-// what it needs.
+// The whole solver as a template over its evaluator, the code that computes
+// one stage's slopes: the checks, the fault scope, the step, the stepping and
+// the copy-out are written once here. The arithmetic is a policy too: the
+// plain one runs every step, the checked one replays a step whose flags show
+// a fault, to name the first faulting operation. Each state goes to an
+// observer that keeps what it needs.
 
 #include "odesolve/initval.h"
 #include "odesolve/return_points.h"
@@ -15,17 +15,27 @@
 
 using TSlopes = std::array<double, kMaxEquations + 1>; // [1..10]; [0] never set or read
 
-// Evaluates a table of right-hand sides: K[i] := h * entry i (V), i = 1..10.
+// An evaluator has EvalDerivatives<A>(v, h, k): one stage's ten slopes,
+// k[i] := h * (right-hand side i)(v) for i = 1..10, whatever NumEq is.
+
+// Evaluates a table of right-hand sides.
 struct TableEval {
     // The entries are unknown functions: their flags are read in full.
     static constexpr bool kSseOnly = false;
     const TDerivTable& table;
 
+    // One table entry on one state.
     template <class A>
-    void Evaluate(const TStateVector& v, double h, TSlopes& k) const
+    static double CallDeriv(const TStateVector& v, TDerivFunc f)
+    {
+        return A::Call(f, v);
+    }
+
+    template <class A>
+    void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
     {
         for (int i = 0; i < kMaxEquations; ++i) {
-            const double f = A::Call(table[static_cast<std::size_t>(i)], v);
+            const double f = CallDeriv<A>(v, table[static_cast<std::size_t>(i)]);
             k[static_cast<std::size_t>(i) + 1] = A::Mul(h, f);
         }
     }
@@ -40,12 +50,25 @@ struct Rk4Work {
 struct EqCount {
     int n;
     int operator()() const { return n; }
+    // f(i) for i = 1..n, in that order.
+    template <class F>
+    void ForEach(F f) const
+    {
+        for (int i = 1; i <= n; ++i) f(i);
+    }
 };
 
-// ...or at compile time, so that the loops over the equations unroll.
+// ...or at compile time, with the loop over the equations written out: at
+// -O2 the compiler does not unroll even a loop of three on its own, and a
+// loop keeps the stage values in memory between the stages.
 template <int N>
 struct FixedEqCount {
     constexpr int operator()() const { return N; }
+    template <class F>
+    void ForEach(F f) const
+    {
+        [&]<int... I>(std::integer_sequence<int, I...>) { (f(I + 1), ...); }(std::make_integer_sequence<int, N>{});
+    }
 };
 
 // next := the state one step of size h after cur. Elements of next above
@@ -54,19 +77,18 @@ template <class A, class Eval, class Count>
 inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
                     Count count, const Eval& eval)
 {
-    const int numEq = count();
     TStateVector& s = w.stage;
-    eval.template Evaluate<A>(cur, h, w.k1);
+    eval.template EvalDerivatives<A>(cur, h, w.k1);
     s[0] = A::Add(cur[0], half);
-    for (int i = 1; i <= numEq; ++i) s[i] = A::Add(cur[i], A::Mul(0.5, w.k1[i]));
-    eval.template Evaluate<A>(s, h, w.k2);
-    for (int i = 1; i <= numEq; ++i) s[i] = A::Add(cur[i], A::Mul(0.5, w.k2[i]));
-    eval.template Evaluate<A>(s, h, w.k3);
+    count.ForEach([&](int i) { s[i] = A::Add(cur[i], A::Mul(0.5, w.k1[i])); });
+    eval.template EvalDerivatives<A>(s, h, w.k2);
+    count.ForEach([&](int i) { s[i] = A::Add(cur[i], A::Mul(0.5, w.k2[i])); });
+    eval.template EvalDerivatives<A>(s, h, w.k3);
     s[0] = A::Add(cur[0], h);
-    for (int i = 1; i <= numEq; ++i) s[i] = A::Add(cur[i], w.k3[i]);
-    eval.template Evaluate<A>(s, h, w.k4);
+    count.ForEach([&](int i) { s[i] = A::Add(cur[i], w.k3[i]); });
+    eval.template EvalDerivatives<A>(s, h, w.k4);
     next[0] = A::Add(cur[0], h);
-    for (int i = 1; i <= numEq; ++i) {
+    count.ForEach([&](int i) {
         const double twoK2 = A::Mul(2.0, w.k2[i]);
         const double a = A::Add(w.k1[i], twoK2);
         const double twoK3 = A::Mul(2.0, w.k3[i]);
@@ -74,7 +96,7 @@ inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, dou
         const double c = A::Add(b, w.k4[i]);
         const double d = A::Div(c, 6.0);
         next[i] = A::Add(cur[i], d);
-    }
+    });
 }
 
 // No progress reports: the loop pays nothing for them.
@@ -131,8 +153,8 @@ void IntegrateFixed(const TStateVector& init, Count numEq, double h, std::int64_
     }
 }
 
-// The whole stepping for one evaluator: rows 0..numReturn of `rows`.
-template <class Eval, class Count = EqCount>
+// The stepping for one evaluator: rows 0..numReturn of `rows`.
+template <class Eval, class Count>
 void RunSteps(const Eval& eval, Count numEq, const TStateVector& init, std::int32_t numReturn,
               double h, std::int32_t numIntervals, TSolutionMatrix& rows, TRunControl* control)
 {
@@ -144,4 +166,26 @@ void RunSteps(const Eval& eval, Count numEq, const TStateVector& init, std::int3
         NoControl none;
         IntegrateFixed(init, numEq, h, numIntervals, eval, keep, none);
     }
+}
+
+// SolveSystemRK4 for any evaluator (see initval.h): CheckInputs, then the
+// step and the stepping inside a fault scope; Solution is written only when
+// the whole run succeeds.
+template <class Eval, class Count>
+void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValues,
+                  std::int32_t NumReturn, double LowLimit, double UpperLimit,
+                  std::int32_t NumIntervals, TSolutionMatrix& Solution, std::uint8_t& SolveError,
+                  TRunControl* control)
+{
+    using namespace platform::fp;
+    SolveError = CheckInputs(numEq(), NumReturn, LowLimit, UpperLimit, NumIntervals);
+    if (SolveError != kSolveOk) return;
+
+    FaultScope scope;
+    const double width = CheckedArith::Sub(UpperLimit, LowLimit);
+    const double h = CheckedArith::Div(width, static_cast<double>(NumIntervals));
+
+    TSolutionMatrix rows;
+    RunSteps(eval, numEq, InitialValues, NumReturn, h, NumIntervals, rows, control);
+    for (std::int32_t r = 0; r <= NumReturn; ++r) Solution[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r)];
 }

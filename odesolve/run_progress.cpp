@@ -4,78 +4,70 @@
 #include "platform/fixeddialog.h"
 
 #include <QCoreApplication>
-#include <QDialog>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
-
-// Closing the dialog is the same as Cancel.
-class ProgressDialog : public QDialog {
-public:
-    ProgressDialog(QWidget* owner, RunProgress& progress) : QDialog(owner), progress_(progress) {}
-
-protected:
-    void reject() override { progress_.Cancel(); }
-
-private:
-    RunProgress& progress_;
-};
 
 QString StepsText(std::int64_t done, std::int64_t total)
 {
     return QStringLiteral("Steps done: %1 of %2").arg(done).arg(total);
 }
 
+int Clamped(std::int64_t steps) { return static_cast<int>(std::clamp<std::int64_t>(steps, 0, 2147483647)); }
+
 } // namespace
 
-RunProgress::RunProgress(QWidget* owner) : owner_(owner) { clock_.start(); }
-
-RunProgress::~RunProgress() { delete dialog_.data(); }
-
-void RunProgress::show(std::int64_t total)
+RunProgress::RunProgress(QWidget* owner, std::int64_t total, int showAfterMs) : dialog_(owner)
 {
-    auto* dialog = new ProgressDialog(owner_, *this);
-    dialog->setObjectName(QStringLiteral("RunProgress"));
-    dialog->setWindowTitle(platform::ApplicationTitle());
-    platform::OfferOnlyClose(dialog);
-    label_ = new QLabel(StepsText(0, total), dialog);
-    label_->setObjectName(QStringLiteral("steps"));
-    bar_ = new QProgressBar(dialog);
-    bar_->setRange(0, static_cast<int>(std::min<std::int64_t>(total, 2147483647)));
-    bar_->setMinimumWidth(260);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), dialog);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [this] { Cancel(); });
-    auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(label_);
-    layout->addWidget(bar_);
-    layout->addWidget(cancel, 0, Qt::AlignHCenter);
-    dialog_ = dialog;
-    dialog->adjustSize();
-    if (owner_) dialog->move(owner_->frameGeometry().center() - dialog->rect().center());
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
+    dialog_.setObjectName(QStringLiteral("RunProgress"));
+    dialog_.setWindowTitle(platform::ApplicationTitle());
+    dialog_.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                           | Qt::WindowCloseButtonHint);
+    platform::OfferOnlyClose(&dialog_);
+    auto* label = new QLabel(StepsText(0, total));
+    label->setObjectName(QStringLiteral("steps"));
+    dialog_.setLabel(label);
+    // The dialog's own button: a second one would make its Escape shortcut ambiguous.
+    dialog_.setCancelButtonText(QStringLiteral("Cancel"));
+    if (auto* cancel = dialog_.findChild<QPushButton*>()) cancel->setObjectName(QStringLiteral("cancel"));
+    dialog_.setAutoReset(false); // a run that ends at a check still reads as not cancelled
+    dialog_.setAutoClose(false);
+    dialog_.setMinimumDuration(showAfterMs);
+    dialog_.setRange(0, Clamped(total));
+    dialog_.setMinimumWidth(300);
+    dialog_.setValue(0); // starts the dialog's clock
+}
+
+void RunProgress::Activate()
+{
+    if (!dialog_.isVisible()) return;
+    dialog_.raise();
+    dialog_.activateWindow();
+}
+
+void RunProgress::update(std::int64_t done, std::int64_t total)
+{
+    sinceUpdate_.start();
+    dialog_.setLabelText(StepsText(done, total));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 bool RunProgress::Continue(std::int64_t done, std::int64_t total)
 {
-    if (cancelled_) return false;
-    const qint64 now = clock_.elapsed();
-    if (!dialog_) {
-        // Estimated from the steps so far; a run that will be short never shows.
-        const double expected = done > 0 ? double(now) * double(total) / double(done) : 0.0;
-        if (expected <= kShowAfterMs && now <= kShowAfterMs) return true;
-        show(total);
-    } else if (now - lastUpdate_ < kUpdateEveryMs) {
-        return true;
+    if (dialog_.wasCanceled()) return false;
+    if (!dialog_.isVisible()) {
+        dialog_.setValue(Clamped(done)); // shows the dialog once the run is estimated long enough
+        if (dialog_.isVisible()) {
+            // With the focus, so that Escape cancels; Qt centres it on the window.
+            Activate();
+            update(done, total);
+        }
+    } else if (!sinceUpdate_.isValid() || sinceUpdate_.elapsed() >= kUpdateEveryMs) {
+        dialog_.setValue(Clamped(done));
+        update(done, total);
     }
-    lastUpdate_ = now;
-    label_->setText(StepsText(done, total));
-    bar_->setValue(static_cast<int>(std::min<std::int64_t>(done, bar_->maximum())));
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return !cancelled_;
+    return !dialog_.wasCanceled();
 }

@@ -37,6 +37,7 @@ void IntegratorSession::ResetInputs()
     InitialValues.fill(0.0);
     SolveError = 0;
     DerivTable = ModelDerivTable();
+    Equations = RightHandSides::BuiltInModel;
 }
 
 void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, const std::string& sep)
@@ -54,8 +55,16 @@ void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, cons
 
 void IntegratorSession::Solve(TRunControl* control)
 {
-    SolveSystemRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
-                   SolveError, DerivTable, control);
+    switch (Equations) {
+    case RightHandSides::BuiltInModel:
+        SolveModelRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
+                      SolveError, control);
+        break;
+    case RightHandSides::Table:
+        SolveSystemRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
+                       SolveError, DerivTable, control);
+        break;
+    }
     if (SolveError != kSolveOk) throw platform::Error(SolveErrorMessage(SolveError));
 }
 

@@ -19,8 +19,13 @@ struct IntegratorSession {
     TSolutionMatrix Solution{}; // written only by successful runs
     std::uint8_t SolveError = 0;
     TDerivTable DerivTable{};
+    // The built-in model runs with its formulas compiled in; any other table
+    // of right-hand sides through the general entry.
+    enum class RightHandSides : std::uint8_t { BuiltInModel, Table };
+    RightHandSides Equations = RightHandSides::BuiltInModel;
 
-    // The inputs, the starting state and the code to zero; the model's table.
+    // The inputs, the starting state and the code to zero; the model's table
+    // and the built-in model chosen.
     void ResetInputs();
 
     // Edit1..Edit5 in order; stops with the error of the first bad text, the

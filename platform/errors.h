@@ -30,11 +30,6 @@ private:
     FloatFault fault_;
 };
 
-class OutOfMemoryError : public Error {
-public:
-    OutOfMemoryError() : Error("Out of memory") {}
-};
-
 const char* FloatFaultMessage(FloatFault fault) noexcept;
 
 // "'text' is not a valid floating point value"

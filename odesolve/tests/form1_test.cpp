@@ -226,31 +226,34 @@ TEST_F(OdesolveWindow, ThePlotShowsTheLastSuccessfulRunAndKeepsIt)
     EXPECT_EQ(curves[0]->count(), 2);
 }
 
-// Watches for the progress dialog while a run is in progress and acts on it once.
-class ProgressWatcher {
+// Watches for the progress dialog to appear during a run and acts on it once,
+// from the run's own event processing right after the dialog shows.
+class ProgressWatcher : public QObject {
 public:
     explicit ProgressWatcher(std::function<void(QDialog*)> act) : act_(std::move(act))
     {
-        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
-        timer_.start(10);
+        qApp->installEventFilter(this);
     }
+    ~ProgressWatcher() override { qApp->removeEventFilter(this); }
     bool seen() const { return seen_; }
     QString label;
 
-private:
-    void poll()
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (seen_) return;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == "RunProgress" && w->isVisible()) {
-                seen_ = true;
-                if (auto* l = w->findChild<QLabel*>("steps")) label = l->text();
-                act_(static_cast<QDialog*>(w));
-                return;
-            }
+        if (!seen_ && event->type() == QEvent::Show && watched->objectName() == "RunProgress") {
+            seen_ = true;
+            auto* dialog = static_cast<QDialog*>(watched);
+            QMetaObject::invokeMethod(this, [this, dialog] {
+                if (auto* l = dialog->findChild<QLabel*>("steps")) label = l->text();
+                act_(dialog);
+            }, Qt::QueuedConnection);
+        }
+        return false;
     }
+
+private:
     std::function<void(QDialog*)> act_;
-    QTimer timer_;
     bool seen_ = false;
 };
 
@@ -263,6 +266,7 @@ protected:
         ASSERT_TRUE(Click().isEmpty());
         memo = form->Memo1->Text();
         rows = form->State().Solution;
+        form->SetShowProgressAfterMs(0); // the dialog at the first check, however fast the machine
         Type({"0", "1", "200000000", "50", "3"});
     }
     void ExpectNothingChanged()
@@ -284,6 +288,9 @@ TEST_F(OdesolveLongRun, ShowsProgressTakesNoSecondRunAndCancelKeepsEverything)
         EXPECT_TRUE(form->Running());
         QTest::mouseClick(form->Button1, Qt::LeftButton); // the window takes no input now
         ++clicksDuringRun;
+        // In the middle of the window, allowing for the rounding of odd sizes.
+        EXPECT_LE((dialog->frameGeometry().center() - form->frameGeometry().center()).manhattanLength(), 2);
+        EXPECT_EQ(dialog->windowTitle(), "odesolve");
         auto* cancel = dialog->findChild<QPushButton*>("cancel");
         ASSERT_NE(cancel, nullptr);
         EXPECT_EQ(cancel->text(), "Cancel");
@@ -305,17 +312,66 @@ TEST_F(OdesolveLongRun, ClosingTheWindowStopsTheRunAndThenCloses)
     EXPECT_TRUE(watcher.seen());
     EXPECT_FALSE(form->isVisible());
     ExpectNothingChanged();
+
+    // Shown again, the window stays open after a run: the close was that run's.
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    Type({"0", "2", "8", "4", "3"});
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(form->Memo1->Text(), memo);
 }
 
-TEST_F(OdesolveWindow, ARunOfOverHalfASecondShowsProgressThenItsResults)
+TEST_F(OdesolveLongRun, EscapeCancelsEvenAfterAClickOnTheWindow)
 {
-    Type({"0", "10", "20000000", "50", "3"});
+    bool dialogHadTheFocusBack = false;
+    ProgressWatcher watcher([&](QDialog* dialog) {
+        form->activateWindow();
+        QTest::mouseClick(form->Memo1, Qt::LeftButton);
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        dialogHadTheFocusBack = QTest::qWaitFor([&] { return QApplication::activeWindow() == dialog; });
+        // Where the keyboard's keys go: the window that has the focus.
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    });
+    const auto boxes = Click();
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_TRUE(dialogHadTheFocusBack);
+    EXPECT_TRUE(boxes.isEmpty());
+    ExpectNothingChanged();
+    EXPECT_TRUE(form->Button1->isEnabled());
+}
+
+TEST_F(OdesolveLongRun, TheProgressDialogsCloseBoxCancels)
+{
+    ProgressWatcher watcher([](QDialog* dialog) { dialog->close(); });
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_TRUE(form->isVisible());
+    ExpectNothingChanged();
+}
+
+TEST_F(OdesolveWindow, ARunLongerThanTheDelayShowsProgressThenItsResults)
+{
+    form->SetShowProgressAfterMs(0);
+    Type({"0", "10", "200000", "50", "3"});
     ProgressWatcher watcher([](QDialog*) {});
     EXPECT_TRUE(Click().isEmpty());
     EXPECT_TRUE(watcher.seen());
     EXPECT_EQ(form->Memo1->Text().count('\r'), 51);
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_FALSE(w->objectName() == "RunProgress" && w->isVisible());
+}
+
+TEST_F(OdesolveWindow, ARunShorterThanTheDelayShowsNoProgress)
+{
+    form->SetShowProgressAfterMs(24 * 3600 * 1000);
+    Type({"0", "10", "200000", "50", "3"});
+    ProgressWatcher watcher([](QDialog*) {});
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_FALSE(watcher.seen());
+    EXPECT_EQ(form->Memo1->Text().count('\r'), 51);
+    EXPECT_TRUE(form->Button1->isEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), form->Button1); // where the click left it
 }
 
 } // namespace

@@ -41,8 +41,9 @@ bool SameBits(const TSolutionMatrix& a, const TSolutionMatrix& b)
     return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
-// The Part's algorithm written out literally: every state saved on a stack,
-// the rows chosen by the floating-point comparison while popping it.
+// The algorithm written out plainly, the way it is usually stated: every state
+// saved on a stack, the rows chosen by the floating-point comparison of
+// Index / NumReturn with Term / NumIntervals while popping it.
 void LiteralSolve(int NumEq, const TStateVector& init, int NumReturn, double L, double U, int N,
                   TSolutionMatrix& out, const TDerivTable& table)
 {
@@ -121,7 +122,7 @@ TEST(ReturnPoints, AgreesWithTheFloatingPointSelection)
 {
     for (int n = 1; n <= 300; ++n)
         for (int r = 1; r <= std::min(n, 50); ++r) {
-            // The Part's loop over Term, without the states.
+            // The popping loop over Term of LiteralSolve, without the states.
             int term = n;
             for (int index = r; index >= 0; --index) {
                 --term;
@@ -134,19 +135,22 @@ TEST(ReturnPoints, AgreesWithTheFloatingPointSelection)
     EXPECT_EQ(ReturnPoints::StepOfRow(50, 2147483647, 50), 2147483647);
 }
 
-TEST(SolveSystemRK4, MatchesTheLiteralAlgorithmBitForBit)
+TEST(SolveSystemRK4, BothEntriesMatchTheLiteralAlgorithmBitForBit)
 {
     const struct { int n, r, eq; double lo, hi; } runs[] = {
         {1, 1, 3, 0, 1}, {4, 2, 3, 0, 10}, {5, 3, 3, 0, 10}, {37, 7, 2, -3, 5}, {200, 50, 3, 10, 0}, {9, 9, 1, 0, 2}};
     for (const auto& run : runs) {
         TStateVector init{};
         init[0] = run.lo;
-        TSolutionMatrix ours = Filled(0.0), literal = Filled(0.0);
-        std::uint8_t code = 99;
-        SolveSystemRK4(run.eq, init, run.r, run.lo, run.hi, run.n, ours, code, ModelDerivTable());
-        ASSERT_EQ(code, kSolveOk);
+        TSolutionMatrix table = Filled(0.0), model = Filled(0.0), literal = Filled(0.0);
+        std::uint8_t c1 = 99, c2 = 99;
+        SolveSystemRK4(run.eq, init, run.r, run.lo, run.hi, run.n, table, c1, ModelDerivTable());
+        SolveModelRK4(run.eq, init, run.r, run.lo, run.hi, run.n, model, c2);
+        ASSERT_EQ(c1, kSolveOk);
+        ASSERT_EQ(c2, kSolveOk);
         LiteralSolve(run.eq, init, run.r, run.lo, run.hi, run.n, literal, ModelDerivTable());
-        EXPECT_TRUE(SameBits(ours, literal)) << run.n << "/" << run.r;
+        EXPECT_TRUE(SameBits(table, literal)) << "table entry, " << run.n << "/" << run.r;
+        EXPECT_TRUE(SameBits(model, literal)) << "model entry, " << run.n << "/" << run.r;
     }
 }
 
@@ -330,44 +334,77 @@ TEST(SolveSystemRK4, UnderflowIsNotAFault)
 
 namespace {
 
-// The model's table with one entry swapped for an equal function, so that the
-// solver takes its general path rather than the loop compiled for the model.
-TDerivTable GeneralModelTable()
+// The model written out again here, apart from model.h, as a table for the
+// general entry. The model's own entry takes no table at all, so comparing
+// the two compares two different stepping loops.
+double OwnDeriv1(const TStateVector& v) { return ((1.0 - v[3]) * 0.135 - v[1]) / 1.2; }
+double OwnDeriv2(const TStateVector& v) { return (OwnDeriv1(v) * 1.0 + v[1] - v[2]) / 0.5; }
+double OwnDeriv3(const TStateVector& v) { return v[2]; }
+
+TDerivTable OwnModelTable()
 {
-    TDerivTable t = ModelDerivTable();
-    t[3] = Zero;
+    TDerivTable t;
+    t.fill(Zero);
+    t[0] = OwnDeriv1;
+    t[1] = OwnDeriv2;
+    t[2] = OwnDeriv3;
     return t;
 }
 
-TEST(SolveSystemRK4, TheCompiledModelLoopGivesTheGeneralPathsResults)
+TEST(SolveModelRK4, GivesTheTableEntrysRowsBitForBit)
 {
-    const struct { int n, r, eq; double lo, hi; } runs[] = {
-        {1, 1, 3, 0, 1}, {1000, 50, 3, 0, 30}, {333, 7, 2, 5, -5}, {64, 8, 1, 0, 2}, {10, 10, 10, 0, 1}};
+    const struct { int n, r, eq; double lo, hi, y7; } runs[] = {
+        {1, 1, 3, 0, 1, 0.25}, {1000, 50, 3, 0, 30, 0.25}, {333, 7, 2, 5, -5, 0.25}, {64, 8, 1, 0, 2, 0.25},
+        {10, 10, 10, 0, 1, 0.25}, {10, 5, 10, 1, 0, -0.0}, {7, 7, 4, 0, -3, 0.0}};
     for (const auto& run : runs) {
         TStateVector init{};
         init[0] = run.lo;
-        init[7] = 0.25;
-        TSolutionMatrix compiled = Filled(0.0), general = Filled(0.0);
+        init[7] = run.y7;
+        TSolutionMatrix model = Filled(0.0), table = Filled(0.0);
         std::uint8_t c1 = 99, c2 = 99;
-        SolveSystemRK4(run.eq, init, run.r, run.lo, run.hi, run.n, compiled, c1, ModelDerivTable());
-        SolveSystemRK4(run.eq, init, run.r, run.lo, run.hi, run.n, general, c2, GeneralModelTable());
+        SolveModelRK4(run.eq, init, run.r, run.lo, run.hi, run.n, model, c1);
+        SolveSystemRK4(run.eq, init, run.r, run.lo, run.hi, run.n, table, c2, OwnModelTable());
         ASSERT_EQ(c1, kSolveOk);
         ASSERT_EQ(c2, kSolveOk);
-        EXPECT_TRUE(SameBits(compiled, general)) << run.n << "/" << run.r;
+        EXPECT_TRUE(SameBits(model, table)) << run.n << "/" << run.r << " NumEq " << run.eq;
     }
 }
 
-TEST(SolveSystemRK4, TheCompiledModelLoopAndTheGeneralPathRaiseTheSameFault)
+TEST(SolveModelRK4, RefusesAndFaultsAsTheTableEntryDoes)
 {
-    for (const TDerivTable& table : {ModelDerivTable(), GeneralModelTable()}) {
-        TSolutionMatrix sol{};
-        std::uint8_t code = 99;
-        try {
-            SolveSystemRK4(1, TStateVector{}, 1, 0.0, 1e300, 1, sol, code, table);
-            FAIL() << "no error";
-        } catch (const FloatError& e) {
-            EXPECT_EQ(e.fault(), FloatFault::Overflow);
-        }
+    constexpr int kNone = -1, kOverflow = static_cast<int>(FloatFault::Overflow);
+    struct Case {
+        int eq, ret;
+        double lo, hi;
+        int n;
+        std::uint8_t code;
+        int fault;
+    } cases[] = {{1, 1, 0, 1e300, 1, kSolveOk, kOverflow},        {3, 1, 0, 1e300, 1, kSolveOk, kOverflow},
+                 {3, 0, 0, 1, 5, kReturnBelowOne, kNone},         {11, 1, 0, 1, 1, kEqAboveTable, kNone},
+                 {3, 51, 0, 1, 100, kReturnAboveRows, kNone},     {0, 1, 2, 2, 1, kEmptyInterval, kNone},
+                 {3, 2, -DBL_MAX, DBL_MAX, 2, kSolveOk, kOverflow}};
+    for (const Case& c : cases) {
+        struct Outcome {
+            std::uint8_t code = 99;
+            int fault = -1; // none
+            TSolutionMatrix rows = Filled(4.5);
+        } model, table;
+        const auto run = [&](Outcome& o, auto solve) {
+            try {
+                solve(o);
+            } catch (const FloatError& e) {
+                o.fault = static_cast<int>(e.fault());
+            }
+        };
+        run(model, [&](Outcome& o) { SolveModelRK4(c.eq, TStateVector{}, c.ret, c.lo, c.hi, c.n, o.rows, o.code); });
+        run(table, [&](Outcome& o) {
+            SolveSystemRK4(c.eq, TStateVector{}, c.ret, c.lo, c.hi, c.n, o.rows, o.code, OwnModelTable());
+        });
+        EXPECT_EQ(model.code, c.code) << c.eq << " " << c.ret << " " << c.hi;
+        EXPECT_EQ(table.code, c.code) << c.eq << " " << c.ret << " " << c.hi;
+        EXPECT_EQ(model.fault, c.fault) << c.eq << " " << c.ret << " " << c.hi;
+        EXPECT_EQ(table.fault, c.fault) << c.eq << " " << c.ret << " " << c.hi;
+        EXPECT_TRUE(SameBits(model.rows, table.rows)) << c.eq << " " << c.ret << " " << c.hi;
     }
 }
 
