@@ -41,6 +41,8 @@ TForm1::TForm1()
     Views->setAccessibleName(QStringLiteral("Views"));
     Chart = new SolutionChart;
     Views->addTab(Chart, QStringLiteral("Plot"));
+    Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString());
+    Views->addTab(Equations, QStringLiteral("Equations"));
     placeViews();
 
     // Each box is named after its label, for screen readers.
@@ -85,6 +87,7 @@ void TForm1::Button1Click()
                                            Edit5->text().toStdString()};
     state_.ResetInputs();
     state_.ReadInputs(texts, sep);
+    state_.ReadEquations(Equations->Formulas(), Equations->StartingValues(), sep);
 
     bool finished = false;
     {

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 const char* SolveErrorMessage(std::uint8_t code)
 {
@@ -37,6 +38,7 @@ void IntegratorSession::ResetInputs()
     InitialValues.fill(0.0);
     SolveError = 0;
     DerivTable = ModelDerivTable();
+    Typed.reset();
 }
 
 void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, const std::string& sep)
@@ -52,8 +54,26 @@ void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, cons
     for (std::int32_t i = 1; i <= last; ++i) InitialValues[static_cast<std::size_t>(i)] = 0.0;
 }
 
+void IntegratorSession::ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
+                                      const std::string& sep)
+{
+    std::shared_ptr<TypedSystem> typed;
+    if (formulas != BuiltInFormulas(sep)) typed = std::make_shared<TypedSystem>(formulas, sep);
+    std::array<double, kMaxEquations> starts{};
+    for (std::size_t i = 0; i < starts.size(); ++i) starts[i] = platform::StrToFloat(startingValues[i], sep);
+
+    if (typed) {
+        Typed = std::move(typed);
+        DerivTable = TypedDerivTable();
+    }
+    // Equations above NumEq keep their starting values, as the formulas see them.
+    std::copy(starts.begin(), starts.end(), InitialValues.begin() + 1);
+}
+
 void IntegratorSession::Solve(TRunControl* control)
 {
+    std::optional<ActiveTypedSystem> typed; // the typed table's entries evaluate it
+    if (Typed) typed.emplace(*Typed);
     SolveSystemRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
                    SolveError, DerivTable, control);
     if (SolveError != kSolveOk) throw platform::Error(SolveErrorMessage(SolveError));

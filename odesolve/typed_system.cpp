@@ -1,0 +1,242 @@
+#include "typed_system.h"
+
+#include "platform/errors.h"
+#include "platform/fpfault.h"
+
+#include <muParser.h>
+
+#include <cfenv>
+#include <cstring>
+#include <set>
+
+namespace {
+
+// The built-in model, with "." for the decimal separator.
+const char* const kModelFormulas[3] = {"((1 - y3) * 0.135 - y1) / 1.2", "(f1 * 1.0 + y1 - y2) / 0.5", "y2"};
+
+std::string WithSeparator(std::string text, const std::string& sep)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '.') out += sep;
+        else out += c;
+    }
+    return out;
+}
+
+// One byte stands for the locale's separator; anything else reads as ".".
+char DecimalChar(const std::string& sep) { return sep == "," ? ',' : '.'; }
+char ArgumentChar(const std::string& sep) { return DecimalChar(sep) == ',' ? ';' : ','; }
+
+std::string EquationName(int eq) { return "y" + std::to_string(eq) + "'"; }
+
+std::string Quoted(const std::string& name)
+{
+    constexpr std::size_t kShown = 32;
+    return "\"" + (name.size() > kShown ? name.substr(0, kShown) + "..." : name) + "\"";
+}
+
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
+
+// "f3" -> 3, anything else -> 0.
+int FNumber(const std::string& name)
+{
+    if (name.size() < 2 || name.size() > 3 || name[0] != 'f') return 0;
+    int n = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (!IsDigit(name[i])) return 0;
+        n = n * 10 + (name[i] - '0');
+    }
+    return name[1] == '0' ? 0 : n;
+}
+
+} // namespace
+
+TEquationTexts BuiltInFormulas(const std::string& sep)
+{
+    TEquationTexts texts;
+    for (int i = 0; i < kMaxEquations; ++i) texts[i] = i < 3 ? WithSeparator(kModelFormulas[i], sep) : "0";
+    return texts;
+}
+
+TEquationTexts BuiltInStartingValues(const std::string&)
+{
+    TEquationTexts texts;
+    texts.fill("0");
+    return texts;
+}
+
+std::string FormulaHelp(const std::string& sep)
+{
+    const std::string dec(1, DecimalChar(sep)), arg(1, ArgumentChar(sep));
+    return "Names: x, y1 ... y10, and f1 ... f9 for the value of a lower-numbered equation "
+           "at the same point (in y3', f1 and f2).\n"
+           "Operators: + - * / ^ and parentheses; numbers as 2" + dec + "5 or 1e-3.\n"
+           "Functions: sin cos tan asin acos atan atan2 sinh cosh tanh exp ln (natural) log10 log2 "
+           "sqrt abs sign rint, and min max sum avg of values separated by \"" + arg + "\".\n"
+           "Constants: pi, _e. An empty formula is 0.";
+}
+
+// One formula's evaluator, bound to the system's own storage.
+struct TypedSystem::Formula {
+    mu::Parser parser;
+    std::uint32_t needs = 0; // bit j: names fj
+};
+
+TypedSystem::~TypedSystem() = default;
+
+TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
+{
+    const char dec = DecimalChar(sep);
+    const char arg = ArgumentChar(sep);
+    // Names a formula may use, besides x, y1..y10 and f1..f9.
+    std::set<std::string> known{"x", "pi"};
+    for (int i = 1; i <= kMaxEquations; ++i) known.insert("y" + std::to_string(i));
+    {
+        mu::Parser probe;
+        for (const auto& [name, fun] : probe.GetFunDef()) known.insert(name);
+        for (const auto& [name, value] : probe.GetConst()) known.insert(name);
+    }
+
+    platform::fp::FaultScope scope; // what a trial evaluation raises is not the caller's
+    for (int eq = 1; eq <= kMaxEquations; ++eq) {
+        const std::string& text = texts[static_cast<std::size_t>(eq - 1)];
+        const std::string who = EquationName(eq) + ": ";
+        const std::size_t first = text.find_first_not_of(' ');
+        if (first == std::string::npos || text.substr(first, text.find_last_not_of(' ') + 1 - first) == "0")
+            continue; // 0, which no evaluation needs to compute
+
+        // Plain ASCII only, every name known, fj only below eq, no assignment.
+        std::uint32_t needs = 0;
+        for (std::size_t p = 0; p < text.size();) {
+            const char c = text[p];
+            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+                throw platform::Error(who + "the character at position " + std::to_string(p)
+                                      + " cannot be used in a formula");
+            if (IsDigit(c) || (c == dec && p + 1 < text.size() && IsDigit(text[p + 1]))) {
+                // A number, with its exponent: its letters are no names.
+                while (p < text.size() && (IsDigit(text[p]) || text[p] == dec)) ++p;
+                if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+                    std::size_t q = p + 1;
+                    if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
+                    if (q < text.size() && IsDigit(text[q])) {
+                        p = q;
+                        while (p < text.size() && IsDigit(text[p])) ++p;
+                    }
+                }
+                continue;
+            }
+            if (IsNameStart(c)) {
+                std::size_t end = p;
+                while (end < text.size() && IsNameChar(text[end])) ++end;
+                const std::string name = text.substr(p, end - p);
+                if (const int j = FNumber(name); j >= 1 && j <= kMaxEquations - 1) {
+                    if (j >= eq)
+                        throw platform::Error(who + "\"" + name + "\" refers to equation " + std::to_string(j)
+                                              + "; a formula can use only the f of equations below its own");
+                    needs |= 1u << j;
+                } else if (!known.count(name)) {
+                    throw platform::Error(who + "unknown name " + Quoted(name));
+                }
+                p = end;
+                continue;
+            }
+            if (c == '=') {
+                const bool compares = (p + 1 < text.size() && text[p + 1] == '=')
+                                      || (p > 0 && std::strchr("=<>!", text[p - 1]) != nullptr);
+                if (!compares)
+                    throw platform::Error(who + "\"=\" at position " + std::to_string(p)
+                                          + " would assign; use \"==\" to compare");
+            }
+            ++p;
+        }
+
+        auto formula = std::make_unique<Formula>();
+        formula->needs = needs;
+        mu::Parser& parser = formula->parser;
+        try {
+            parser.EnableOptimizer(false); // folding constants would hide their faults
+            parser.SetDecSep(dec);
+            parser.SetThousandsSep(0);
+            parser.SetArgSep(arg);
+            // The library's own _pi stops at 13 digits.
+            for (const char* name : {"pi", "_pi"}) parser.DefineConst(name, 3.141592653589793238462643);
+            parser.DefineVar("x", &vars_[0]);
+            for (int i = 1; i <= kMaxEquations; ++i) parser.DefineVar("y" + std::to_string(i), &vars_[i]);
+            for (int j = 1; j < eq; ++j) parser.DefineVar("f" + std::to_string(j), &f_[j]);
+            parser.SetExpr(text);
+            parser.Eval(); // parses now, so that every fault of the text shows here
+            if (parser.GetNumResults() != 1)
+                throw platform::Error(who + "one value expected; \"" + std::string(1, arg)
+                                      + "\" separates values only inside a function's parentheses");
+        } catch (const mu::Parser::exception_type& e) {
+            throw platform::Error(who + e.GetMsg());
+        }
+        formulas_[static_cast<std::size_t>(eq - 1)] = std::move(formula);
+    }
+    vars_.fill(0.0);
+    f_.fill(0.0);
+}
+
+void TypedSystem::load(const TStateVector& v)
+{
+    constexpr std::size_t kBytes = sizeof(double) * (kMaxEquations + 1);
+    if (loaded_ && std::memcmp(vars_.data(), v.data(), kBytes) == 0) return; // same point
+    std::memcpy(vars_.data(), v.data(), kBytes);
+    known_ = 0;
+    loaded_ = true;
+}
+
+double TypedSystem::value(int eq)
+{
+    if (known_ & (1u << eq)) return f_[eq];
+    const Formula* formula = formulas_[static_cast<std::size_t>(eq - 1)].get();
+    double result = 0.0;
+    if (formula) {
+        for (int j = 1; j < eq; ++j)
+            if (formula->needs & (1u << j)) value(j);
+        result = formula->parser.Eval();
+        // A value whose evaluation raised a fault is computed again when
+        // asked for, so that its fault is raised again, at its own call.
+        if (platform::fp::RaisedFaults()) return f_[eq] = result;
+    }
+    f_[eq] = result;
+    known_ |= 1u << eq;
+    return result;
+}
+
+double TypedSystem::Evaluate(int eq, const TStateVector& v)
+{
+    if (eq < 1 || eq > kMaxEquations) return 0.0;
+    load(v);
+    try {
+        return value(eq);
+    } catch (const mu::Parser::exception_type& e) {
+        throw platform::Error(EquationName(eq) + ": " + e.GetMsg());
+    }
+}
+
+namespace {
+
+TypedSystem* gActive = nullptr;
+
+template <int Eq>
+double TypedEntry(const TStateVector& v)
+{
+    return gActive ? gActive->Evaluate(Eq, v) : 0.0;
+}
+
+} // namespace
+
+const TDerivTable& TypedDerivTable()
+{
+    static const TDerivTable table{TypedEntry<1>, TypedEntry<2>, TypedEntry<3>, TypedEntry<4>, TypedEntry<5>,
+                                   TypedEntry<6>, TypedEntry<7>, TypedEntry<8>, TypedEntry<9>, TypedEntry<10>};
+    return table;
+}
+
+ActiveTypedSystem::ActiveTypedSystem(TypedSystem& system) : previous_(gActive) { gActive = &system; }
+
+ActiveTypedSystem::~ActiveTypedSystem() { gActive = previous_; }
