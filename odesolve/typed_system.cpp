@@ -5,7 +5,8 @@
 
 #include <muParser.h>
 
-#include <cfenv>
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <set>
 
@@ -52,6 +53,13 @@ int FNumber(const std::string& name)
     return name[1] == '0' ? 0 : n;
 }
 
+bool SameBits(const double* a, const double* b, std::size_t n)
+{
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < n; ++i) differ |= std::bit_cast<std::uint64_t>(a[i]) ^ std::bit_cast<std::uint64_t>(b[i]);
+    return differ == 0;
+}
+
 } // namespace
 
 TEquationTexts BuiltInFormulas(const std::string& sep)
@@ -82,7 +90,7 @@ std::string FormulaHelp(const std::string& sep)
 // One formula's evaluator, bound to the system's own storage.
 struct TypedSystem::Formula {
     mu::Parser parser;
-    std::uint32_t needs = 0; // bit j: names fj
+    std::uint32_t needs = 0; // bit j: needs fj, by name or through a lower fj
 };
 
 TypedSystem::~TypedSystem() = default;
@@ -153,6 +161,9 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
             ++p;
         }
 
+        for (int j = 1; j < eq; ++j) // what the named ones need, too
+            if ((needs & (1u << j)) && formulas_[static_cast<std::size_t>(j - 1)])
+                needs |= formulas_[static_cast<std::size_t>(j - 1)]->needs;
         auto formula = std::make_unique<Formula>();
         formula->needs = needs;
         mu::Parser& parser = formula->parser;
@@ -180,39 +191,41 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
     f_.fill(0.0);
 }
 
-void TypedSystem::load(const TStateVector& v)
-{
-    constexpr std::size_t kBytes = sizeof(double) * (kMaxEquations + 1);
-    if (loaded_ && std::memcmp(vars_.data(), v.data(), kBytes) == 0) return; // same point
-    std::memcpy(vars_.data(), v.data(), kBytes);
-    known_ = 0;
-    loaded_ = true;
-}
-
 double TypedSystem::value(int eq)
 {
-    if (known_ & (1u << eq)) return f_[eq];
-    const Formula* formula = formulas_[static_cast<std::size_t>(eq - 1)].get();
-    double result = 0.0;
-    if (formula) {
-        for (int j = 1; j < eq; ++j)
-            if (formula->needs & (1u << j)) value(j);
-        result = formula->parser.Eval();
-        // A value whose evaluation raised a fault is computed again when
-        // asked for, so that its fault is raised again, at its own call.
-        if (platform::fp::RaisedFaults()) return f_[eq] = result;
+    const Formula& formula = *formulas_[static_cast<std::size_t>(eq - 1)];
+    // Each fj it needs, directly or through another, afresh at the same
+    // state, once, lower ones first.
+    for (int j = 1; j < eq; ++j) {
+        if (!(formula.needs & (1u << j)) || (known_ & (1u << j))) continue;
+        const Formula* lower = formulas_[static_cast<std::size_t>(j - 1)].get();
+        f_[j] = lower ? lower->parser.Eval() : 0.0;
     }
-    f_[eq] = result;
-    known_ |= 1u << eq;
-    return result;
+    return formula.parser.Eval();
 }
 
 double TypedSystem::Evaluate(int eq, const TStateVector& v)
 {
     if (eq < 1 || eq > kMaxEquations) return 0.0;
-    load(v);
+    const Formula* formula = formulas_[static_cast<std::size_t>(eq - 1)].get();
+    // The solver evaluates equations 1 to 10 in turn at each state, with no
+    // fault flag cleared between them: within such a sweep the values found
+    // so far are reused, any fault of theirs still raised.
+    const bool sweep = eq == lastEq_ + 1;
+    if (!formula) { // 0, whatever the state
+        if (sweep) lastEq_ = eq;
+        return 0.0;
+    }
+    if (!sweep || !SameBits(vars_.data(), v.data(), vars_.size())) {
+        std::copy_n(v.begin(), vars_.size(), vars_.begin()); // x, y1..y10
+        known_ = 0;
+    }
+    lastEq_ = eq;
     try {
-        return value(eq);
+        const double result = value(eq);
+        f_[eq] = result;
+        known_ |= 1u << eq;
+        return result;
     } catch (const mu::Parser::exception_type& e) {
         throw platform::Error(EquationName(eq) + ": " + e.GetMsg());
     }

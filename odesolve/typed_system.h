@@ -37,15 +37,16 @@ public:
 
 private:
     struct Formula;
-    void load(const TStateVector& v);
-    double value(int eq); // with fj for the j it names, each once per state
+    double value(int eq); // at vars_
 
     std::array<std::unique_ptr<Formula>, kMaxEquations> formulas_;
     // The only storage a formula sees: x, y1..y10 and f1..f10.
     std::array<double, kMaxEquations + 1> vars_{};
     std::array<double, kMaxEquations + 1> f_{};
-    std::uint32_t known_ = 0; // bit j: f_[j] holds equation j's value at vars_
-    bool loaded_ = false;
+    // The sweep in progress: the last equation evaluated at vars_, and bit j
+    // set where f_[j] holds equation j's value there.
+    int lastEq_ = 0;
+    std::uint32_t known_ = 0;
 };
 
 // The table whose entry i evaluates equation i of the active system (0

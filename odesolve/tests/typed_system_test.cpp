@@ -333,3 +333,23 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusesEquations, ::testing::Values(
               "y10': unknown name \"q\""}));
 
 } // namespace
+
+namespace {
+
+TEST(TypedSystem, AnFjIsTheValueAtTheStateItIsAskedFor)
+{
+    TypedSystem system(Formulas({"y1 * 10", "f1 + 1", "f2 + f1"}), ".");
+    TStateVector a{}, b{};
+    a[1] = 1.0;
+    b[1] = 2.0;
+    // In turn at one state, then a state that changes between the equations.
+    EXPECT_EQ(system.Evaluate(1, a), 10.0);
+    EXPECT_EQ(system.Evaluate(2, a), 11.0);
+    EXPECT_EQ(system.Evaluate(3, b), 41.0);
+    EXPECT_EQ(system.Evaluate(1, b), 20.0);
+    EXPECT_EQ(system.Evaluate(2, a), 11.0);
+    EXPECT_EQ(system.Evaluate(3, a), 21.0);
+    EXPECT_EQ(system.Evaluate(3, a), 21.0);
+}
+
+} // namespace

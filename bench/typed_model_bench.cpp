@@ -1,0 +1,49 @@
+// The built-in model typed as formulas against its compiled table, over the
+// same interval and steps: items are steps, so the two rates give the cost of
+// a typed step. A run whose end state differs from the compiled one's is
+// reported as an error.
+#include "initval.h"
+#include "model.h"
+#include "typed_system.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr std::int32_t kTypedSteps = 200'000;
+
+TSolutionMatrix Run(const TDerivTable& table)
+{
+    TSolutionMatrix solution{};
+    std::uint8_t code = 0;
+    SolveSystemRK4(3, TStateVector{}, 50, 0.0, 10.0, kTypedSteps, solution, code, table);
+    return solution;
+}
+
+void BM_BuiltInModel(benchmark::State& state)
+{
+    for (auto _ : state) benchmark::DoNotOptimize(Run(ModelDerivTable()));
+    state.SetItemsProcessed(state.iterations() * kTypedSteps);
+}
+
+void BM_TypedModel(benchmark::State& state)
+{
+    TypedSystem typed(BuiltInFormulas("."), ".");
+    ActiveTypedSystem active(typed);
+    const TSolutionMatrix expected = Run(ModelDerivTable());
+    for (auto _ : state) {
+        const TSolutionMatrix got = Run(TypedDerivTable());
+        for (int i = 1; i <= 3; ++i)
+            if (!(std::fabs(got[50][i] - expected[50][i]) <= 1e-15 * std::fabs(expected[50][i])))
+                state.SkipWithError("the typed model ends elsewhere than the compiled one");
+        benchmark::DoNotOptimize(got);
+    }
+    state.SetItemsProcessed(state.iterations() * kTypedSteps);
+}
+
+} // namespace
+
+BENCHMARK(BM_BuiltInModel)->Name("builtin_model_200k_steps")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypedModel)->Name("typed_model_200k_steps")->Unit(benchmark::kMillisecond);
