@@ -78,3 +78,14 @@ void EquationsPanel::SetBuiltIn()
         StartingValue[i]->setText(QString::fromStdString(starts[i]));
     }
 }
+
+void EquationsPanel::FollowSeparator(const std::string& sep)
+{
+    if (sep == separator_) return;
+    const TEquationTexts before = BuiltInFormulas(separator_), after = BuiltInFormulas(sep);
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (Formula[i]->text().toStdString() == before[i]) Formula[i]->setText(QString::fromStdString(after[i]));
+    separator_ = sep;
+    Help->setText(QString::fromStdString(FormulaHelp(sep)));
+    for (QLineEdit* f : Formula) f->setToolTip(Help->text());
+}

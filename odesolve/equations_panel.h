@@ -29,6 +29,9 @@ public:
     TEquationTexts StartingValues() const;
     // The built-in model's texts in every box.
     void SetBuiltIn();
+    // Numbers now use decimalSeparator: boxes still holding a built-in text
+    // get it in the new format.
+    void FollowSeparator(const std::string& decimalSeparator);
 
 private:
     std::string separator_;

@@ -87,6 +87,7 @@ void TForm1::Button1Click()
                                            Edit5->text().toStdString()};
     state_.ResetInputs();
     state_.ReadInputs(texts, sep);
+    Equations->FollowSeparator(sep);
     state_.ReadEquations(Equations->Formulas(), Equations->StartingValues(), sep);
 
     bool finished = false;

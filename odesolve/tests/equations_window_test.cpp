@@ -247,3 +247,20 @@ TEST_F(EquationsTab, ALongTypedRunShowsProgressAndCanBeCancelled)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(EquationsTab, BuiltInTextsFollowALaterChangeOfTheDecimalSeparator)
+{
+    TypeEquation(3, "y2 * 0.5", "0");
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TypeInputs({"0", "2", "4", "4", "3"});
+    const auto seen = Click(); // the typed "0.5" is no number now
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].text, "y3': Unexpected token \".5 \" found at position 6.");
+    EXPECT_EQ(panel->Formula[0]->text(), "((1 - y3) * 0,135 - y1) / 1,2");
+    EXPECT_EQ(panel->Formula[2]->text(), "y2 * 0.5");
+    EXPECT_TRUE(panel->Help->text().contains("2,5"));
+}
+
+} // namespace
