@@ -173,9 +173,19 @@ struct BadEquation {
 
 void PrintTo(const BadEquation& b, std::ostream* os) { *os << b.box; }
 
-class EquationRefusals : public EquationsTab, public ::testing::WithParamInterface<BadEquation> {};
+class EquationRefusals : public EquationsTab, public ::testing::WithParamInterface<BadEquation> {
+protected:
+    void ExpectBoxAndNothingLost();
+};
 
-TEST_P(EquationRefusals, ShowTheBoxAndLoseNothing)
+TEST_P(EquationRefusals, ShowTheBoxAndLoseNothing) { ExpectBoxAndNothingLost(); }
+
+// Floating-point faults apart: they are found from the status flags.
+class EquationFaults : public EquationRefusals {};
+
+TEST_P(EquationFaults, ShowTheBoxAndLoseNothing) { ExpectBoxAndNothingLost(); }
+
+void EquationRefusals::ExpectBoxAndNothingLost()
 {
     TypeInputs({"0", "2", "8", "4", "3"});
     ASSERT_TRUE(Click().isEmpty());
@@ -204,7 +214,9 @@ INSTANTIATE_TEST_SUITE_P(Table, EquationRefusals, ::testing::Values(
     BadEquation{2, "f2 + 1", "0",
                 "y2': \"f2\" refers to equation 2; a formula can use only the f of equations below its own."},
     BadEquation{3, "y1 = 2", "0", "y3': \"=\" at position 3 would assign; use \"==\" to compare."},
-    BadEquation{4, "y4", "one", "'one' is not a valid floating point value."},
+    BadEquation{4, "y4", "one", "'one' is not a valid floating point value."}));
+
+INSTANTIATE_TEST_SUITE_P(Table, EquationFaults, ::testing::Values(
     BadEquation{1, "1/0", "0", "Floating point division by zero."},
     BadEquation{2, "exp(1000)", "0", "Floating point overflow."},
     BadEquation{3, "sqrt(-1)", "0", "Invalid floating point operation."}));

@@ -306,6 +306,8 @@ struct StartCase {
     const char* message;
 };
 
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.message; }
+
 class RefusesEquations : public ::testing::TestWithParam<StartCase> {};
 
 TEST_P(RefusesEquations, FormulasFirstThenStartingValuesInOrder)
