@@ -34,7 +34,7 @@ void BM_TypedModel(benchmark::State& state)
     ActiveTypedSystem active(typed);
     const TSolutionMatrix expected = Run(ModelDerivTable());
     for (auto _ : state) {
-        const TSolutionMatrix got = Run(TypedDerivTable());
+        const TSolutionMatrix got = Run(typed.Table());
         for (int i = 1; i <= 3; ++i)
             if (!(std::fabs(got[50][i] - expected[50][i]) <= 1e-15 * std::fabs(expected[50][i])))
                 state.SkipWithError("the typed model ends elsewhere than the compiled one");

@@ -63,8 +63,8 @@ void IntegratorSession::ReadEquations(const TEquationTexts& formulas, const TEqu
     for (std::size_t i = 0; i < starts.size(); ++i) starts[i] = platform::StrToFloat(startingValues[i], sep);
 
     if (typed) {
+        DerivTable = typed->Table();
         Typed = std::move(typed);
-        DerivTable = TypedDerivTable();
     }
     // Equations above NumEq keep their starting values, as the formulas see them.
     std::copy(starts.begin(), starts.end(), InitialValues.begin() + 1);

@@ -91,6 +91,7 @@ std::string FormulaHelp(const std::string& sep)
 struct TypedSystem::Formula {
     mu::Parser parser;
     std::uint32_t needs = 0; // bit j: needs fj, by name or through a lower fj
+    const double* alias = nullptr; // a formula that is one name: its value, read directly
 };
 
 TypedSystem::~TypedSystem() = default;
@@ -185,6 +186,13 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
         } catch (const mu::Parser::exception_type& e) {
             throw platform::Error(who + e.GetMsg());
         }
+        // One name alone needs no evaluator at run time.
+        const std::string name = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+        if (name == "x") formula->alias = &vars_[0];
+        for (int i = 1; i <= kMaxEquations; ++i)
+            if (name == "y" + std::to_string(i)) formula->alias = &vars_[static_cast<std::size_t>(i)];
+        for (int j = 1; j < eq; ++j)
+            if (name == "f" + std::to_string(j)) formula->alias = &f_[static_cast<std::size_t>(j)];
         formulas_[static_cast<std::size_t>(eq - 1)] = std::move(formula);
     }
     vars_.fill(0.0);
@@ -199,23 +207,20 @@ double TypedSystem::value(int eq)
     for (int j = 1; j < eq; ++j) {
         if (!(formula.needs & (1u << j)) || (known_ & (1u << j))) continue;
         const Formula* lower = formulas_[static_cast<std::size_t>(j - 1)].get();
-        f_[j] = lower ? lower->parser.Eval() : 0.0;
+        f_[j] = !lower ? 0.0 : lower->alias ? *lower->alias : lower->parser.Eval();
     }
-    return formula.parser.Eval();
+    return formula.alias ? *formula.alias : formula.parser.Eval();
 }
 
 double TypedSystem::Evaluate(int eq, const TStateVector& v)
 {
     if (eq < 1 || eq > kMaxEquations) return 0.0;
     const Formula* formula = formulas_[static_cast<std::size_t>(eq - 1)].get();
-    // The solver evaluates equations 1 to 10 in turn at each state, with no
-    // fault flag cleared between them: within such a sweep the values found
-    // so far are reused, any fault of theirs still raised.
-    const bool sweep = eq == lastEq_ + 1;
-    if (!formula) { // 0, whatever the state
-        if (sweep) lastEq_ = eq;
-        return 0.0;
-    }
+    // The solver evaluates the equations in ascending order at each state,
+    // with no fault flag cleared between them: within such a sweep the values
+    // found so far are reused, any fault of theirs still raised.
+    const bool sweep = eq > lastEq_;
+    if (!formula) return 0.0; // whatever the state
     if (!sweep || !SameBits(vars_.data(), v.data(), vars_.size())) {
         std::copy_n(v.begin(), vars_.size(), vars_.begin()); // x, y1..y10
         known_ = 0;
@@ -241,12 +246,17 @@ double TypedEntry(const TStateVector& v)
     return gActive ? gActive->Evaluate(Eq, v) : 0.0;
 }
 
+double Zero(const TStateVector&) { return 0.0; }
+
 } // namespace
 
-const TDerivTable& TypedDerivTable()
+TDerivTable TypedSystem::Table() const
 {
-    static const TDerivTable table{TypedEntry<1>, TypedEntry<2>, TypedEntry<3>, TypedEntry<4>, TypedEntry<5>,
-                                   TypedEntry<6>, TypedEntry<7>, TypedEntry<8>, TypedEntry<9>, TypedEntry<10>};
+    static const TDerivTable entries{TypedEntry<1>, TypedEntry<2>, TypedEntry<3>, TypedEntry<4>, TypedEntry<5>,
+                                     TypedEntry<6>, TypedEntry<7>, TypedEntry<8>, TypedEntry<9>, TypedEntry<10>};
+    TDerivTable table = entries;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (!formulas_[i]) table[i] = Zero;
     return table;
 }
 

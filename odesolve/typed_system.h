@@ -35,6 +35,10 @@ public:
     // Equation eq's right-hand side (1..10) at the state v: x and y1..y10.
     double Evaluate(int eq, const TStateVector& v);
 
+    // The solver's table: entry i evaluates equation i of the active system,
+    // or is a plain 0 where equation i's formula is.
+    TDerivTable Table() const;
+
 private:
     struct Formula;
     double value(int eq); // at vars_
@@ -43,17 +47,14 @@ private:
     // The only storage a formula sees: x, y1..y10 and f1..f10.
     std::array<double, kMaxEquations + 1> vars_{};
     std::array<double, kMaxEquations + 1> f_{};
-    // The sweep in progress: the last equation evaluated at vars_, and bit j
+    // The sweep in progress: the highest equation evaluated at vars_, and bit j
     // set where f_[j] holds equation j's value there.
     int lastEq_ = 0;
     std::uint32_t known_ = 0;
 };
 
-// The table whose entry i evaluates equation i of the active system (0
-// while none is active). One system is active at a time, program-wide.
-const TDerivTable& TypedDerivTable();
-
-// Makes `system` the active one for the scope's life.
+// Makes `system` the one the tables' entries evaluate, for the scope's life
+// (with none active they give 0). One is active at a time, program-wide.
 class ActiveTypedSystem {
 public:
     explicit ActiveTypedSystem(TypedSystem& system);
