@@ -60,6 +60,57 @@ bool SameBits(const double* a, const double* b, std::size_t n)
     return differ == 0;
 }
 
+// Plain ASCII only, every name known, fj only below eq, no assignment;
+// throws the first fault found. Returns bit j set for each fj named.
+std::uint32_t ScanFormula(int eq, const std::string& text, char dec, const std::set<std::string>& known)
+{
+    const std::string who = EquationName(eq) + ": ";
+    std::uint32_t needs = 0;
+    for (std::size_t p = 0; p < text.size();) {
+        const char c = text[p];
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            throw platform::Error(who + "the character at position " + std::to_string(p)
+                                  + " cannot be used in a formula");
+        if (IsDigit(c) || (c == dec && p + 1 < text.size() && IsDigit(text[p + 1]))) {
+            // A number, with its exponent: its letters are no names.
+            while (p < text.size() && (IsDigit(text[p]) || text[p] == dec)) ++p;
+            if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+                std::size_t q = p + 1;
+                if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
+                if (q < text.size() && IsDigit(text[q])) {
+                    p = q;
+                    while (p < text.size() && IsDigit(text[p])) ++p;
+                }
+            }
+            continue;
+        }
+        if (IsNameStart(c)) {
+            std::size_t end = p;
+            while (end < text.size() && IsNameChar(text[end])) ++end;
+            const std::string name = text.substr(p, end - p);
+            if (const int j = FNumber(name); j >= 1 && j <= kMaxEquations - 1) {
+                if (j >= eq)
+                    throw platform::Error(who + "\"" + name + "\" refers to equation " + std::to_string(j)
+                                          + "; a formula can use only the f of equations below its own");
+                needs |= 1u << j;
+            } else if (!known.count(name)) {
+                throw platform::Error(who + "unknown name " + Quoted(name));
+            }
+            p = end;
+            continue;
+        }
+        if (c == '=') {
+            const bool compares = (p + 1 < text.size() && text[p + 1] == '=')
+                                  || (p > 0 && std::strchr("=<>!", text[p - 1]) != nullptr);
+            if (!compares)
+                throw platform::Error(who + "\"=\" at position " + std::to_string(p)
+                                      + " would assign; use \"==\" to compare");
+        }
+        ++p;
+    }
+    return needs;
+}
+
 } // namespace
 
 TEquationTexts BuiltInFormulas(const std::string& sep)
@@ -114,54 +165,11 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
         const std::string& text = texts[static_cast<std::size_t>(eq - 1)];
         const std::string who = EquationName(eq) + ": ";
         const std::size_t first = text.find_first_not_of(' ');
-        if (first == std::string::npos || text.substr(first, text.find_last_not_of(' ') + 1 - first) == "0")
-            continue; // 0, which no evaluation needs to compute
+        const std::string trimmed =
+            first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') + 1 - first);
+        if (trimmed.empty() || trimmed == "0") continue; // 0, which no evaluation needs to compute
 
-        // Plain ASCII only, every name known, fj only below eq, no assignment.
-        std::uint32_t needs = 0;
-        for (std::size_t p = 0; p < text.size();) {
-            const char c = text[p];
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
-                throw platform::Error(who + "the character at position " + std::to_string(p)
-                                      + " cannot be used in a formula");
-            if (IsDigit(c) || (c == dec && p + 1 < text.size() && IsDigit(text[p + 1]))) {
-                // A number, with its exponent: its letters are no names.
-                while (p < text.size() && (IsDigit(text[p]) || text[p] == dec)) ++p;
-                if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-                    std::size_t q = p + 1;
-                    if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
-                    if (q < text.size() && IsDigit(text[q])) {
-                        p = q;
-                        while (p < text.size() && IsDigit(text[p])) ++p;
-                    }
-                }
-                continue;
-            }
-            if (IsNameStart(c)) {
-                std::size_t end = p;
-                while (end < text.size() && IsNameChar(text[end])) ++end;
-                const std::string name = text.substr(p, end - p);
-                if (const int j = FNumber(name); j >= 1 && j <= kMaxEquations - 1) {
-                    if (j >= eq)
-                        throw platform::Error(who + "\"" + name + "\" refers to equation " + std::to_string(j)
-                                              + "; a formula can use only the f of equations below its own");
-                    needs |= 1u << j;
-                } else if (!known.count(name)) {
-                    throw platform::Error(who + "unknown name " + Quoted(name));
-                }
-                p = end;
-                continue;
-            }
-            if (c == '=') {
-                const bool compares = (p + 1 < text.size() && text[p + 1] == '=')
-                                      || (p > 0 && std::strchr("=<>!", text[p - 1]) != nullptr);
-                if (!compares)
-                    throw platform::Error(who + "\"=\" at position " + std::to_string(p)
-                                          + " would assign; use \"==\" to compare");
-            }
-            ++p;
-        }
-
+        std::uint32_t needs = ScanFormula(eq, text, dec, known);
         for (int j = 1; j < eq; ++j) // what the named ones need, too
             if ((needs & (1u << j)) && formulas_[static_cast<std::size_t>(j - 1)])
                 needs |= formulas_[static_cast<std::size_t>(j - 1)]->needs;
@@ -187,7 +195,7 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
             throw platform::Error(who + e.GetMsg());
         }
         // One name alone needs no evaluator at run time.
-        const std::string name = text.substr(first, text.find_last_not_of(' ') + 1 - first);
+        const std::string& name = trimmed;
         if (name == "x") formula->alias = &vars_[0];
         for (int i = 1; i <= kMaxEquations; ++i)
             if (name == "y" + std::to_string(i)) formula->alias = &vars_[static_cast<std::size_t>(i)];
