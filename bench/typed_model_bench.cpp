@@ -1,14 +1,12 @@
 // The built-in model typed as formulas against its compiled table, over the
 // same interval and steps: items are steps, so the two rates give the cost of
-// a typed step. A run whose end state differs from the compiled one's is
-// reported as an error.
+// a typed step. A typed run that ends anywhere but exactly where the compiled
+// one does is reported as an error.
 #include "initval.h"
 #include "model.h"
 #include "typed_system.h"
 
 #include <benchmark/benchmark.h>
-
-#include <cmath>
 
 namespace {
 
@@ -36,7 +34,7 @@ void BM_TypedModel(benchmark::State& state)
     for (auto _ : state) {
         const TSolutionMatrix got = Run(typed.Table());
         for (int i = 1; i <= 3; ++i)
-            if (!(std::fabs(got[50][i] - expected[50][i]) <= 1e-15 * std::fabs(expected[50][i])))
+            if (got[50][i] != expected[50][i])
                 state.SkipWithError("the typed model ends elsewhere than the compiled one");
         benchmark::DoNotOptimize(got);
     }

@@ -355,3 +355,25 @@ TEST(TypedSystem, AnFjIsTheValueAtTheStateItIsAskedFor)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TypedSystem, TheModelsFormulasTypedGiveItsRowsBitForBit)
+{
+    TypedSystem typed(BuiltInFormulas("."), ".");
+    TStateVector init{};
+    init[0] = -1.0;
+    init[1] = 0.25;
+    TSolutionMatrix compiled{}, general{};
+    std::uint8_t c1 = 0xFF, c2 = 0xFF;
+    SolveSystemRK4(3, init, 50, -1.0, 9.0, 20000, compiled, c1, ModelDerivTable());
+    {
+        ActiveTypedSystem active(typed);
+        SolveSystemRK4(3, init, 50, -1.0, 9.0, 20000, general, c2, typed.Table());
+    }
+    ASSERT_EQ(c1, 0);
+    ASSERT_EQ(c2, 0);
+    EXPECT_EQ(std::memcmp(&compiled, &general, sizeof compiled), 0);
+}
+
+} // namespace
