@@ -230,7 +230,7 @@ double TypedSystem::Evaluate(int eq, const TStateVector& v)
     const bool sweep = eq > lastEq_;
     if (!formula) return 0.0; // whatever the state
     if (!sweep || !SameBits(vars_.data(), v.data(), vars_.size())) {
-        std::copy_n(v.begin(), vars_.size(), vars_.begin()); // x, y1..y10
+        for (std::size_t i = 0; i < vars_.size(); ++i) vars_[i] = v[i]; // x, y1..y10
         known_ = 0;
     }
     lastEq_ = eq;
