@@ -125,3 +125,44 @@ def test_escape_cancels_a_long_run_even_after_a_click_on_the_window(app):
     run(app)
     app.eventually("the new results in the memo", lambda: memo(app) != before)
     assert memo(app).split("\n")[:3] == ["0", "0.101492144678548", "0.1110412939583"], memo(app)
+
+
+def show_equations(app):
+    app.click(app.find("Equations", "page tab"))
+    box = app.find("y1'", "text")
+    app.eventually("the Equations tab in front",
+                   lambda: box.getState().contains(app.pyatspi.STATE_SHOWING))
+
+
+def type_into(app, name, value):
+    box = app.find(name, "text")
+    app.replace_text(box, value)
+    app.eventually(f"{value!r} in {name}", lambda: app.text(box) == value)
+
+
+def test_a_typed_system_runs_into_the_memo(app):
+    show_equations(app)
+    assert app.text(app.find("y3'", "text")) == "y2"
+    type_into(app, "y1'", "1")
+    type_into(app, "y2'", "x")
+    type_into(app, "y2(x0)", "1")
+    fill(app, "0", "2", "4", "4", "2")
+    run(app)
+    # y2 = 1 + x^2 / 2, which the method integrates exactly.
+    app.eventually("the results in the memo", lambda: memo(app).startswith("1\n"))
+    assert memo(app).split("\n")[:5] == ["1", "1.125", "1.5", "2.125", "3"], memo(app)
+    assert app.no_dialog()
+
+
+def test_a_bad_formula_says_which_and_keeps_every_text(app):
+    fill(app, "0", "2", "8", "4", "3")
+    run(app)
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
+    before = memo(app)
+    show_equations(app)
+    type_into(app, "y2'", "y1 + z")
+    run(app)
+    expect_error(app, "y2': unknown name \"z\".").press("OK")
+    assert app.no_dialog()
+    assert app.text(app.find("y2'", "text")) == "y1 + z"
+    assert memo(app) == before

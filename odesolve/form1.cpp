@@ -44,6 +44,8 @@ TForm1::TForm1() : showProgressAfterMs_(RunProgress::kShowAfterMs)
     Views->setAccessibleName(QStringLiteral("Views"));
     Chart = new SolutionChart;
     Views->addTab(Chart, QStringLiteral("Plot"));
+    Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString());
+    Views->addTab(Equations, QStringLiteral("Equations"));
     placeViews();
 
     for (auto [label, edit] : {std::pair{Label1, Edit1}, std::pair{Label2, Edit2}, std::pair{Label3, Edit3},
@@ -77,6 +79,8 @@ void TForm1::Button1Click()
                                            Edit5->text().toStdString()};
     state_.ResetInputs();
     state_.ReadInputs(texts, sep);
+    Equations->FollowSeparator(sep);
+    state_.ReadEquations(Equations->Formulas(), Equations->StartingValues(), sep);
 
     bool finished = false;
     {

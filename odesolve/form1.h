@@ -1,7 +1,9 @@
 #pragma once
 // The integrator's window: five inputs, a button that runs the solver on the
-// built-in model, and a memo with one value per returned point.
+// system of the "Equations" tab (the built-in model unless retyped), and a
+// memo with one value per returned point.
 
+#include "odesolve/equations_panel.h"
 #include "odesolve/session.h"
 #include "odesolve/solution_chart.h"
 
@@ -34,6 +36,7 @@ public:
     // order "Plot", "Table", "Equations".
     QTabWidget* Views;
     SolutionChart* Chart; // the last successful run's curves, on the "Plot" tab
+    EquationsPanel* Equations; // the typed system, on the "Equations" tab
 
     const IntegratorSession& State() const { return state_; }
     bool Running() const { return progress_ != nullptr; }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 const char* SolveErrorMessage(std::uint8_t code)
 {
@@ -38,6 +39,7 @@ void IntegratorSession::ResetInputs()
     SolveError = 0;
     DerivTable = ModelDerivTable();
     Equations = RightHandSides::BuiltInModel;
+    Typed.reset();
 }
 
 void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, const std::string& sep)
@@ -53,6 +55,23 @@ void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, cons
     for (std::int32_t i = 1; i <= last; ++i) InitialValues[static_cast<std::size_t>(i)] = 0.0;
 }
 
+void IntegratorSession::ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
+                                      const std::string& sep)
+{
+    std::shared_ptr<TypedSystem> typed;
+    if (formulas != BuiltInFormulas(sep)) typed = std::make_shared<TypedSystem>(formulas, sep);
+    std::array<double, kMaxEquations> starts{};
+    for (std::size_t i = 0; i < starts.size(); ++i) starts[i] = platform::StrToFloat(startingValues[i], sep);
+
+    if (typed) {
+        DerivTable = typed->Table();
+        Typed = std::move(typed);
+        Equations = RightHandSides::Table;
+    }
+    // Equations above NumEq keep their starting values, as the formulas see them.
+    std::copy(starts.begin(), starts.end(), InitialValues.begin() + 1);
+}
+
 void IntegratorSession::Solve(TRunControl* control)
 {
     switch (Equations) {
@@ -60,10 +79,13 @@ void IntegratorSession::Solve(TRunControl* control)
         SolveModelRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
                       SolveError, control);
         break;
-    case RightHandSides::Table:
+    case RightHandSides::Table: {
+        std::optional<ActiveTypedSystem> typed; // the typed table's entries evaluate it
+        if (Typed) typed.emplace(*Typed);
         SolveSystemRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
                        SolveError, DerivTable, control);
         break;
+    }
     }
     if (SolveError != kSolveOk) throw platform::Error(SolveErrorMessage(SolveError));
 }

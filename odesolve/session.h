@@ -4,9 +4,11 @@
 // of widgets; the window hands in its edit boxes' texts.
 
 #include "odesolve/initval.h"
+#include "odesolve/typed_system.h"
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct IntegratorSession {
@@ -20,9 +22,12 @@ struct IntegratorSession {
     std::uint8_t SolveError = 0;
     TDerivTable DerivTable{};
     // The built-in model runs with its formulas compiled in; any other table
-    // of right-hand sides through the general entry.
+    // of right-hand sides (the typed ones among them) through the general entry.
     enum class RightHandSides : std::uint8_t { BuiltInModel, Table };
     RightHandSides Equations = RightHandSides::BuiltInModel;
+    // The typed right-hand sides while they differ from the built-in model's
+    // (DerivTable is then their table); copies of the session share them.
+    std::shared_ptr<TypedSystem> Typed;
 
     // The inputs, the starting state and the code to zero; the model's table
     // and the built-in model chosen.
@@ -31,6 +36,12 @@ struct IntegratorSession {
     // Edit1..Edit5 in order; stops with the error of the first bad text, the
     // inputs read before it keeping their new values.
     void ReadInputs(const std::array<std::string, 5>& texts, const std::string& decimalSeparator);
+
+    // After ReadInputs: the ten formulas, then the ten starting values of y1..y10,
+    // stopping with the error of the first bad one. The built-in model's own
+    // formulas keep its table.
+    void ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
+                       const std::string& decimalSeparator);
 
     // Runs the solver; a refused run throws platform::Error with the code's
     // message, leaving Solution as it was. control, if any, sees the progress

@@ -1,0 +1,379 @@
+// The typed system: formulas checked with a clear message, evaluated at the
+// solver's states, and run through the session as the window runs them.
+#include "odesolve/model.h"
+#include "odesolve/session.h"
+#include "odesolve/typed_system.h"
+
+#include "platform/errors.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using Inputs = std::array<std::string, 5>;
+
+TEquationTexts Formulas(std::initializer_list<const char*> first, const std::string& sep = ".")
+{
+    TEquationTexts t = BuiltInFormulas(sep);
+    std::size_t i = 0;
+    for (const char* f : first) t[i++] = f;
+    return t;
+}
+
+TEquationTexts Starts(std::initializer_list<const char*> first)
+{
+    TEquationTexts t = BuiltInStartingValues(".");
+    std::size_t i = 0;
+    for (const char* s : first) t[i++] = s;
+    return t;
+}
+
+// A session as Button1Click leaves it just before solving.
+IntegratorSession Read(const Inputs& inputs, const TEquationTexts& formulas, const TEquationTexts& starts,
+                       const std::string& sep = ".")
+{
+    IntegratorSession s;
+    s.ResetInputs();
+    s.ReadInputs(inputs, sep);
+    s.ReadEquations(formulas, starts, sep);
+    return s;
+}
+
+struct EvalCase {
+    const char* sep;
+    int eq;
+    const char* formula; // equation eq's; the others as the built-in model's
+    double expected;     // at x = 0.5, y1 = 2, y2 = -3, y10 = 0.25
+};
+
+void PrintTo(const EvalCase& c, std::ostream* os) { *os << "y" << c.eq << "' = " << c.formula; }
+
+class EvaluatesAtTheState : public ::testing::TestWithParam<EvalCase> {};
+
+TEST_P(EvaluatesAtTheState, AsWrittenByHand)
+{
+    const EvalCase& c = GetParam();
+    TEquationTexts texts = BuiltInFormulas(c.sep);
+    texts[static_cast<std::size_t>(c.eq - 1)] = c.formula;
+    TypedSystem system(texts, c.sep);
+    TStateVector v{};
+    v[0] = 0.5;
+    v[1] = 2.0;
+    v[2] = -3.0;
+    v[10] = 0.25;
+    v[11] = 99.0; // beyond y10: no formula sees it
+    EXPECT_EQ(system.Evaluate(c.eq, v), c.expected);
+}
+
+const double kF1 = ((1 - 0.0) * 0.135 - 2.0) / 1.2; // the model's y1' at that state
+
+INSTANTIATE_TEST_SUITE_P(Table, EvaluatesAtTheState, ::testing::Values(
+    EvalCase{".", 1, "x", 0.5},
+    EvalCase{".", 1, "", 0.0},
+    EvalCase{".", 1, "   ", 0.0},
+    EvalCase{".", 4, "y1 * 2 + y10 - x", 3.75},
+    EvalCase{".", 4, "2^3 - y2^2", -1.0},
+    EvalCase{".", 4, "sqrt(y1) * abs(y2)", std::sqrt(2.0) * 3.0},
+    EvalCase{".", 4, "min(y1, y2) + max(y1, y2, 7)", 4.0},
+    EvalCase{".", 4, "ln(exp(y1)) + log10(1000) + sin(0) + cos(0) + tan(0)", 6.0},
+    EvalCase{".", 4, "pi + _pi + _e", 2 * 3.141592653589793 + 2.718281828459045},
+    EvalCase{".", 4, "1.5e1 + 2E-1", 15.2},
+    EvalCase{".", 4, "f1 + f3", kF1 + -3.0},
+    EvalCase{".", 2, "f1", kF1},
+    EvalCase{".", 2, "(((((((((((y1)))))))))))", 2.0},
+    EvalCase{",", 4, "max(1,5; y1) * 0,5", 1.0},
+    EvalCase{",", 1, "((1 - y3) * 0,135 - y1) / 1,2", kF1}));
+
+struct ErrorCase {
+    const char* sep;
+    int eq;
+    std::string formula;
+    std::string message;
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << "y" << c.eq << "' = " << c.formula.substr(0, 40); }
+
+class RefusesFormula : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(RefusesFormula, NamingTheEquation)
+{
+    const ErrorCase& c = GetParam();
+    TEquationTexts texts = BuiltInFormulas(c.sep);
+    texts[static_cast<std::size_t>(c.eq - 1)] = c.formula;
+    try {
+        TypedSystem system(texts, c.sep);
+        FAIL() << "accepted";
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(e.what(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusesFormula, ::testing::Values(
+    ErrorCase{".", 2, "(y1 + 2))", "y2': Unexpected parenthesis \")\" at position 8"},
+    ErrorCase{".", 1, "y1 +", "y1': Unexpected end of expression at position 5"},
+    ErrorCase{".", 1, "z + 1", "y1': unknown name \"z\""},
+    ErrorCase{".", 3, "foo(y1)", "y3': unknown name \"foo\""},
+    ErrorCase{".", 1, "y11", "y1': unknown name \"y11\""},
+    ErrorCase{".", 10, "f10", "y10': unknown name \"f10\""},
+    ErrorCase{".", 1, "1e", "y1': unknown name \"e\""},
+    ErrorCase{".", 1, std::string(200, 'a'), "y1': unknown name \"" + std::string(32, 'a') + "...\""},
+    ErrorCase{".", 1, "f1", "y1': \"f1\" refers to equation 1; a formula can use only the f of equations below its own"},
+    ErrorCase{".", 3, "f1 + f4", "y3': \"f4\" refers to equation 4; a formula can use only the f of equations below its own"},
+    ErrorCase{".", 1, "y1 = 5", "y1': \"=\" at position 3 would assign; use \"==\" to compare"},
+    ErrorCase{".", 1, "y1 += 5", "y1': \"=\" at position 4 would assign; use \"==\" to compare"},
+    ErrorCase{".", 1, "1, 2", "y1': one value expected; \",\" separates values only inside a function's parentheses"},
+    ErrorCase{",", 1, "1; 2", "y1': one value expected; \";\" separates values only inside a function's parentheses"},
+    ErrorCase{".", 1, "max(1; 2)", "y1': Unexpected token \"; 2) \" found at position 5."},
+    ErrorCase{".", 1, "y1 \xc2\xb7 2", "y1': the character at position 3 cannot be used in a formula"},
+    ErrorCase{".", 1, "y1\t+ 2", "y1': the character at position 2 cannot be used in a formula"},
+    ErrorCase{".", 1, std::string("y1\0", 3), "y1': the character at position 2 cannot be used in a formula"},
+    ErrorCase{".", 1, "\"text\"", "y1': unknown name \"text\""},
+    ErrorCase{".", 1, "sum()", "y1': Too few parameters for function \"sum\" at expression position 5"},
+    ErrorCase{".", 1, "1" + std::string(20000, '+') + "1", "y1': Expression too long."},
+    ErrorCase{".", 1, std::string(9999, '(') + "y1" + std::string(9998, ')'), "y1': Missing parenthesis"}));
+
+TEST(TypedSystem, ReportsTheFirstBadEquation)
+{
+    const TEquationTexts texts = Formulas({"y1", "y2", "(", "y4", "z"});
+    try {
+        TypedSystem system(texts, ".");
+        FAIL();
+    } catch (const platform::Error& e) {
+        EXPECT_EQ(std::string(e.what()).substr(0, 5), "y3': ");
+    }
+}
+
+TEST(TypedSystem, DeeplyNestedFormulasEvaluate)
+{
+    TEquationTexts texts = BuiltInFormulas(".");
+    texts[0] = std::string(9998, '(') + "y1" + std::string(9998, ')');
+    TypedSystem system(texts, ".");
+    TStateVector v{};
+    v[1] = 7.0;
+    EXPECT_EQ(system.Evaluate(1, v), 7.0);
+}
+
+// What the window runs for a click, and the memo text it would show.
+std::string MemoText(const Inputs& inputs, const TEquationTexts& formulas, const TEquationTexts& starts,
+                     const std::string& sep = ".")
+{
+    IntegratorSession s = Read(inputs, formulas, starts, sep);
+    s.Solve();
+    return s.ResultText(sep);
+}
+
+TEST(IntegratorSession, TheBuiltInTextsRunTheBuiltInModelBitForBit)
+{
+    const Inputs inputs{"0", "10", "5000", "50", "3"};
+    IntegratorSession s = Read(inputs, BuiltInFormulas("."), BuiltInStartingValues("."));
+    EXPECT_EQ(s.Typed, nullptr);
+    EXPECT_EQ(s.DerivTable, ModelDerivTable());
+    s.Solve();
+
+    TStateVector init{};
+    TSolutionMatrix expected{};
+    std::uint8_t code = 0xFF;
+    SolveSystemRK4(3, init, 50, 0.0, 10.0, 5000, expected, code, ModelDerivTable());
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(std::memcmp(&s.Solution, &expected, sizeof expected), 0);
+}
+
+TEST(IntegratorSession, RetypedBuiltInFormulasGiveTheBuiltInMemo)
+{
+    const Inputs inputs{"0", "10", "20000", "40", "3"};
+    const std::string builtIn = MemoText(inputs, BuiltInFormulas("."), BuiltInStartingValues("."));
+    const TEquationTexts retyped[] = {
+        Formulas({"((1-y3)*0.135-y1)/1.2", "(f1*1.0+y1-y2)/0.5", " y2 "}),
+        Formulas({"((1 - y3) * 0.135 - y1) / 1.2", "((((1 - y3) * 0.135 - y1) / 1.2) * 1.0 + y1 - y2) / 0.5"}),
+        Formulas({"((1 - y3) * 0.135 - y1) / 1.2", "(f1 + y1 - y2) / 0.5", "y2", "", "0.0"}),
+    };
+    for (const TEquationTexts& formulas : retyped) {
+        IntegratorSession s = Read(inputs, formulas, BuiltInStartingValues("."));
+        EXPECT_NE(s.Typed, nullptr) << formulas[1]; // the typed path, not the model's
+        EXPECT_EQ(MemoText(inputs, formulas, BuiltInStartingValues(".")), builtIn) << formulas[1];
+    }
+    const Inputs commaInputs{"0", "10", "20000", "40", "3"};
+    EXPECT_EQ(MemoText(commaInputs, Formulas({"((1-y3)*0,135-y1)/1,2"}, ","), BuiltInStartingValues(","), ","),
+              MemoText(commaInputs, BuiltInFormulas(","), BuiltInStartingValues(","), ","));
+}
+
+struct SolutionCase {
+    const char* name;
+    Inputs inputs;
+    TEquationTexts formulas;
+    TEquationTexts starts;
+    int eq;                  // which y the oracle gives
+    double (*exact)(double); // y at x
+    double tolerance;
+};
+
+void PrintTo(const SolutionCase& c, std::ostream* os) { *os << c.name; }
+
+class SolvesTypedSystem : public ::testing::TestWithParam<SolutionCase> {};
+
+TEST_P(SolvesTypedSystem, EveryReturnedRowMatchesTheOracle)
+{
+    const SolutionCase& c = GetParam();
+    IntegratorSession s = Read(c.inputs, c.formulas, c.starts);
+    s.Solve();
+    for (int r = 0; r <= s.NumReturn; ++r) {
+        const TStateVector& row = s.Solution[static_cast<std::size_t>(r)];
+        EXPECT_NEAR(row[static_cast<std::size_t>(c.eq)], c.exact(row[0]), c.tolerance) << "row " << r;
+    }
+}
+
+// RK4 on y' = y multiplies by this each step of 0.1.
+const double kRk4Growth = 1 + 0.1 + 0.1 * 0.1 / 2 + 0.1 * 0.1 * 0.1 / 6 + 0.1 * 0.1 * 0.1 * 0.1 / 24;
+
+INSTANTIATE_TEST_SUITE_P(Table, SolvesTypedSystem, ::testing::Values(
+    SolutionCase{"quadratic", {"1.5", "4", "7", "7", "1"}, Formulas({"x"}), Starts({}), 1,
+                 [](double x) { return (x * x - 1.5 * 1.5) / 2; }, 1e-13},
+    SolutionCase{"quadratic_backwards", {"1", "-3", "8", "4", "1"}, Formulas({"x"}), Starts({}), 1,
+                 [](double x) { return (x * x - 1.0) / 2; }, 1e-13},
+    SolutionCase{"quadratic_shifted", {"1.5", "4", "7", "7", "1"}, Formulas({"x"}), Starts({"5"}), 1,
+                 [](double x) { return 5 + (x * x - 1.5 * 1.5) / 2; }, 1e-13},
+    SolutionCase{"exponential", {"0", "1", "10", "10", "1"}, Formulas({"y1"}), Starts({"1"}), 1,
+                 [](double x) { return std::pow(kRk4Growth, std::round(x * 10)); }, 1e-14},
+    SolutionCase{"exponential_near_e", {"0", "1", "10", "1", "1"}, Formulas({"y1"}), Starts({"1"}), 1,
+                 [](double x) { return std::exp(x); }, 3e-6},
+    SolutionCase{"exponential_scaled", {"0", "1", "1000", "10", "1"}, Formulas({"y1"}), Starts({"-2.5"}), 1,
+                 [](double x) { return -2.5 * std::exp(x); }, 1e-11},
+    SolutionCase{"oscillator_sin", {"0", "3", "3000", "30", "2"}, Formulas({"y2", "-y1"}), Starts({"0", "1"}), 1,
+                 [](double x) { return std::sin(x); }, 1e-12},
+    SolutionCase{"oscillator_cos", {"0", "3", "3000", "30", "2"}, Formulas({"y2", "-y1"}), Starts({"0", "1"}), 2, [](double x) { return std::cos(x); }, 1e-12},
+    SolutionCase{"held_above_numeq", {"0", "2", "4", "4", "1"}, Formulas({"y2"}), Starts({"0", "3"}), 1,
+                 [](double x) { return 3 * x; }, 1e-14},
+    SolutionCase{"tenth_equation", {"0", "2", "4", "2", "10"}, Formulas({"0", "0", "0", "0", "0", "0", "0", "0", "0", "f9 + 2"}),
+                 Starts({"0", "0", "0", "0", "0", "0", "0", "0", "0", "1"}), 10, [](double x) { return 1 + 2 * x; }, 1e-14}));
+
+TEST(IntegratorSession, ACopyWithMoreStepsSolvesTheSameTypedSystem)
+{
+    IntegratorSession s = Read({"0", "1", "10", "1", "1"}, Formulas({"y1"}), Starts({"1"}));
+    IntegratorSession finer = s;
+    finer.NumIntervals = 20;
+    s.Solve();
+    finer.Solve();
+    const double coarse = std::fabs(s.Solution[1][1] - std::exp(1.0));
+    const double fine = std::fabs(finer.Solution[1][1] - std::exp(1.0));
+    EXPECT_LT(fine, coarse / 10); // RK4's error falls by about 2^4
+    EXPECT_GT(fine, 0.0);
+}
+
+struct FaultCase {
+    const char* formula;
+    const char* start;
+    platform::FloatFault fault;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.formula; }
+
+class FaultingFormula : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultingFormula, RaisesItsFaultAndWritesNothingEachTime)
+{
+    const FaultCase& c = GetParam();
+    IntegratorSession s = Read({"0", "1", "10", "5", "1"}, Formulas({c.formula}), Starts({c.start}));
+    s.Solution[3][1] = 42.0; // an earlier run's rows
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            s.Solve();
+            FAIL() << "no fault";
+        } catch (const platform::FloatError& e) {
+            EXPECT_EQ(e.fault(), c.fault);
+        }
+        EXPECT_EQ(s.Solution[3][1], 42.0);
+        EXPECT_EQ(s.Solution[5][0], 0.0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FaultingFormula, ::testing::Values(
+    FaultCase{"1/0", "0", platform::FloatFault::DivisionByZero},
+    FaultCase{"1/y1", "0", platform::FloatFault::DivisionByZero},
+    FaultCase{"min(1/0, 1)", "0", platform::FloatFault::DivisionByZero},
+    FaultCase{"exp(1000)", "0", platform::FloatFault::Overflow},
+    FaultCase{"y1 * 1e300", "1e300", platform::FloatFault::Overflow},
+    FaultCase{"sqrt(-1)", "0", platform::FloatFault::InvalidOperation},
+    FaultCase{"ln(y1 - 1)", "0", platform::FloatFault::InvalidOperation},
+    FaultCase{"sqrt(1 - x * 2)", "0", platform::FloatFault::InvalidOperation}));
+
+struct StartCase {
+    TEquationTexts formulas;
+    TEquationTexts starts;
+    const char* message;
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.message; }
+
+class RefusesEquations : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(RefusesEquations, FormulasFirstThenStartingValuesInOrder)
+{
+    const StartCase& c = GetParam();
+    IntegratorSession s;
+    s.ResetInputs();
+    s.ReadInputs({"0", "1", "10", "5", "3"}, ".");
+    try {
+        s.ReadEquations(c.formulas, c.starts, ".");
+        FAIL() << "accepted";
+    } catch (const platform::Error& e) {
+        EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(s.Typed, nullptr);
+    EXPECT_EQ(s.DerivTable, ModelDerivTable());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RefusesEquations, ::testing::Values(
+    StartCase{Formulas({"y1"}), Starts({"1", "one"}), "'one' is not a valid floating point value"},
+    StartCase{Formulas({"y1"}), Starts({"", "one"}), "'' is not a valid floating point value"},
+    StartCase{Formulas({"y1"}), Starts({"1,5"}), "'1,5' is not a valid floating point value"},
+    StartCase{Formulas({"y1"}), Starts({"1e400"}), "Floating point overflow"},
+    StartCase{Formulas({"y1", "y2", "y3", "y4", "y5", "y6", "y7", "y8", "y9", "q"}), Starts({"bad"}),
+              "y10': unknown name \"q\""}));
+
+} // namespace
+
+namespace {
+
+TEST(TypedSystem, AnFjIsTheValueAtTheStateItIsAskedFor)
+{
+    TypedSystem system(Formulas({"y1 * 10", "f1 + 1", "f2 + f1"}), ".");
+    TStateVector a{}, b{};
+    a[1] = 1.0;
+    b[1] = 2.0;
+    // In turn at one state, then a state that changes between the equations.
+    EXPECT_EQ(system.Evaluate(1, a), 10.0);
+    EXPECT_EQ(system.Evaluate(2, a), 11.0);
+    EXPECT_EQ(system.Evaluate(3, b), 41.0);
+    EXPECT_EQ(system.Evaluate(1, b), 20.0);
+    EXPECT_EQ(system.Evaluate(2, a), 11.0);
+    EXPECT_EQ(system.Evaluate(3, a), 21.0);
+    EXPECT_EQ(system.Evaluate(3, a), 21.0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TypedSystem, TheModelsFormulasTypedGiveItsRowsBitForBit)
+{
+    TypedSystem typed(BuiltInFormulas("."), ".");
+    TStateVector init{};
+    init[0] = -1.0;
+    init[1] = 0.25;
+    TSolutionMatrix compiled{}, general{};
+    std::uint8_t c1 = 0xFF, c2 = 0xFF;
+    SolveSystemRK4(3, init, 50, -1.0, 9.0, 20000, compiled, c1, ModelDerivTable());
+    {
+        ActiveTypedSystem active(typed);
+        SolveSystemRK4(3, init, 50, -1.0, 9.0, 20000, general, c2, typed.Table());
+    }
+    ASSERT_EQ(c1, 0);
+    ASSERT_EQ(c2, 0);
+    EXPECT_EQ(std::memcmp(&compiled, &general, sizeof compiled), 0);
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+#include "odesolve/typed_system.h"
+
+#include "platform/errors.h"
+#include "platform/fpfault.h"
+
+#include <muParser.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <set>
+
+namespace {
+
+// The built-in model, with "." for the decimal separator.
+const char* const kModelFormulas[3] = {"((1 - y3) * 0.135 - y1) / 1.2", "(f1 * 1.0 + y1 - y2) / 0.5", "y2"};
+
+std::string WithSeparator(std::string text, const std::string& sep)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '.') out += sep;
+        else out += c;
+    }
+    return out;
+}
+
+// One byte stands for the locale's separator; anything else reads as ".".
+char DecimalChar(const std::string& sep) { return sep == "," ? ',' : '.'; }
+char ArgumentChar(const std::string& sep) { return DecimalChar(sep) == ',' ? ';' : ','; }
+
+std::string EquationName(int eq) { return "y" + std::to_string(eq) + "'"; }
+
+std::string Quoted(const std::string& name)
+{
+    constexpr std::size_t kShown = 32;
+    return "\"" + (name.size() > kShown ? name.substr(0, kShown) + "..." : name) + "\"";
+}
+
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
+
+// "f3" -> 3, anything else -> 0.
+int FNumber(const std::string& name)
+{
+    if (name.size() < 2 || name.size() > 3 || name[0] != 'f') return 0;
+    int n = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (!IsDigit(name[i])) return 0;
+        n = n * 10 + (name[i] - '0');
+    }
+    return name[1] == '0' ? 0 : n;
+}
+
+bool SameBits(const double* a, const double* b, std::size_t n)
+{
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < n; ++i) differ |= std::bit_cast<std::uint64_t>(a[i]) ^ std::bit_cast<std::uint64_t>(b[i]);
+    return differ == 0;
+}
+
+// Plain ASCII only, every name known, fj only below eq, no assignment;
+// throws the first fault found. Returns bit j set for each fj named.
+std::uint32_t ScanFormula(int eq, const std::string& text, char dec, const std::set<std::string>& known)
+{
+    const std::string who = EquationName(eq) + ": ";
+    std::uint32_t needs = 0;
+    for (std::size_t p = 0; p < text.size();) {
+        const char c = text[p];
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            throw platform::Error(who + "the character at position " + std::to_string(p)
+                                  + " cannot be used in a formula");
+        if (IsDigit(c) || (c == dec && p + 1 < text.size() && IsDigit(text[p + 1]))) {
+            // A number, with its exponent: its letters are no names.
+            while (p < text.size() && (IsDigit(text[p]) || text[p] == dec)) ++p;
+            if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+                std::size_t q = p + 1;
+                if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
+                if (q < text.size() && IsDigit(text[q])) {
+                    p = q;
+                    while (p < text.size() && IsDigit(text[p])) ++p;
+                }
+            }
+            continue;
+        }
+        if (IsNameStart(c)) {
+            std::size_t end = p;
+            while (end < text.size() && IsNameChar(text[end])) ++end;
+            const std::string name = text.substr(p, end - p);
+            if (const int j = FNumber(name); j >= 1 && j <= kMaxEquations - 1) {
+                if (j >= eq)
+                    throw platform::Error(who + "\"" + name + "\" refers to equation " + std::to_string(j)
+                                          + "; a formula can use only the f of equations below its own");
+                needs |= 1u << j;
+            } else if (!known.count(name)) {
+                throw platform::Error(who + "unknown name " + Quoted(name));
+            }
+            p = end;
+            continue;
+        }
+        if (c == '=') {
+            const bool compares = (p + 1 < text.size() && text[p + 1] == '=')
+                                  || (p > 0 && std::strchr("=<>!", text[p - 1]) != nullptr);
+            if (!compares)
+                throw platform::Error(who + "\"=\" at position " + std::to_string(p)
+                                      + " would assign; use \"==\" to compare");
+        }
+        ++p;
+    }
+    return needs;
+}
+
+} // namespace
+
+TEquationTexts BuiltInFormulas(const std::string& sep)
+{
+    TEquationTexts texts;
+    for (int i = 0; i < kMaxEquations; ++i) texts[i] = i < 3 ? WithSeparator(kModelFormulas[i], sep) : "0";
+    return texts;
+}
+
+TEquationTexts BuiltInStartingValues(const std::string&)
+{
+    TEquationTexts texts;
+    texts.fill("0");
+    return texts;
+}
+
+std::string FormulaHelp(const std::string& sep)
+{
+    const std::string dec(1, DecimalChar(sep)), arg(1, ArgumentChar(sep));
+    return "Names: x, y1 ... y10, and f1 ... f9 for the value of a lower-numbered equation "
+           "at the same point (in y3', f1 and f2).\n"
+           "Operators: + - * / ^ and parentheses; numbers as 2" + dec + "5 or 1e-3.\n"
+           "Functions: sin cos tan asin acos atan atan2 sinh cosh tanh exp ln (natural) log10 log2 "
+           "sqrt abs sign rint, and min max sum avg of values separated by \"" + arg + "\".\n"
+           "Constants: pi, _e. An empty formula is 0.";
+}
+
+// One formula's evaluator, bound to the system's own storage.
+struct TypedSystem::Formula {
+    mu::Parser parser;
+    std::uint32_t needs = 0; // bit j: needs fj, by name or through a lower fj
+    const double* alias = nullptr; // a formula that is one name: its value, read directly
+};
+
+TypedSystem::~TypedSystem() = default;
+
+TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
+{
+    const char dec = DecimalChar(sep);
+    const char arg = ArgumentChar(sep);
+    // Names a formula may use, besides x, y1..y10 and f1..f9.
+    std::set<std::string> known{"x", "pi"};
+    for (int i = 1; i <= kMaxEquations; ++i) known.insert("y" + std::to_string(i));
+    {
+        mu::Parser probe;
+        for (const auto& [name, fun] : probe.GetFunDef()) known.insert(name);
+        for (const auto& [name, value] : probe.GetConst()) known.insert(name);
+    }
+
+    platform::fp::FaultScope scope; // what a trial evaluation raises is not the caller's
+    for (int eq = 1; eq <= kMaxEquations; ++eq) {
+        const std::string& text = texts[static_cast<std::size_t>(eq - 1)];
+        const std::string who = EquationName(eq) + ": ";
+        const std::size_t first = text.find_first_not_of(' ');
+        const std::string trimmed =
+            first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') + 1 - first);
+        if (trimmed.empty() || trimmed == "0") continue; // 0, which no evaluation needs to compute
+
+        std::uint32_t needs = ScanFormula(eq, text, dec, known);
+        for (int j = 1; j < eq; ++j) // what the named ones need, too
+            if ((needs & (1u << j)) && formulas_[static_cast<std::size_t>(j - 1)])
+                needs |= formulas_[static_cast<std::size_t>(j - 1)]->needs;
+        auto formula = std::make_unique<Formula>();
+        formula->needs = needs;
+        mu::Parser& parser = formula->parser;
+        try {
+            parser.EnableOptimizer(false); // folding constants would hide their faults
+            parser.SetDecSep(dec);
+            parser.SetThousandsSep(0);
+            parser.SetArgSep(arg);
+            // The library's own _pi stops at 13 digits.
+            for (const char* name : {"pi", "_pi"}) parser.DefineConst(name, 3.141592653589793238462643);
+            parser.DefineVar("x", &vars_[0]);
+            for (int i = 1; i <= kMaxEquations; ++i) parser.DefineVar("y" + std::to_string(i), &vars_[i]);
+            for (int j = 1; j < eq; ++j) parser.DefineVar("f" + std::to_string(j), &f_[j]);
+            parser.SetExpr(text);
+            parser.Eval(); // parses now, so that every fault of the text shows here
+            if (parser.GetNumResults() != 1)
+                throw platform::Error(who + "one value expected; \"" + std::string(1, arg)
+                                      + "\" separates values only inside a function's parentheses");
+        } catch (const mu::Parser::exception_type& e) {
+            throw platform::Error(who + e.GetMsg());
+        }
+        // One name alone needs no evaluator at run time.
+        const std::string& name = trimmed;
+        if (name == "x") formula->alias = &vars_[0];
+        for (int i = 1; i <= kMaxEquations; ++i)
+            if (name == "y" + std::to_string(i)) formula->alias = &vars_[static_cast<std::size_t>(i)];
+        for (int j = 1; j < eq; ++j)
+            if (name == "f" + std::to_string(j)) formula->alias = &f_[static_cast<std::size_t>(j)];
+        formulas_[static_cast<std::size_t>(eq - 1)] = std::move(formula);
+    }
+    vars_.fill(0.0);
+    f_.fill(0.0);
+}
+
+double TypedSystem::value(int eq)
+{
+    const Formula& formula = *formulas_[static_cast<std::size_t>(eq - 1)];
+    // Each fj it needs, directly or through another, afresh at the same
+    // state, once, lower ones first.
+    for (int j = 1; j < eq; ++j) {
+        if (!(formula.needs & (1u << j)) || (known_ & (1u << j))) continue;
+        const Formula* lower = formulas_[static_cast<std::size_t>(j - 1)].get();
+        f_[j] = !lower ? 0.0 : lower->alias ? *lower->alias : lower->parser.Eval();
+    }
+    return formula.alias ? *formula.alias : formula.parser.Eval();
+}
+
+double TypedSystem::Evaluate(int eq, const TStateVector& v)
+{
+    if (eq < 1 || eq > kMaxEquations) return 0.0;
+    const Formula* formula = formulas_[static_cast<std::size_t>(eq - 1)].get();
+    // The solver evaluates the equations in ascending order at each state,
+    // with no fault flag cleared between them: within such a sweep the values
+    // found so far are reused, any fault of theirs still raised.
+    const bool sweep = eq > lastEq_;
+    if (!formula) return 0.0; // whatever the state
+    if (!sweep || !SameBits(vars_.data(), v.data(), vars_.size())) {
+        for (std::size_t i = 0; i < vars_.size(); ++i) vars_[i] = v[i]; // x, y1..y10
+        known_ = 0;
+    }
+    lastEq_ = eq;
+    try {
+        const double result = value(eq);
+        f_[eq] = result;
+        known_ |= 1u << eq;
+        return result;
+    } catch (const mu::Parser::exception_type& e) {
+        throw platform::Error(EquationName(eq) + ": " + e.GetMsg());
+    }
+}
+
+namespace {
+
+TypedSystem* gActive = nullptr;
+
+template <int Eq>
+double TypedEntry(const TStateVector& v)
+{
+    return gActive ? gActive->Evaluate(Eq, v) : 0.0;
+}
+
+double Zero(const TStateVector&) { return 0.0; }
+
+} // namespace
+
+TDerivTable TypedSystem::Table() const
+{
+    static const TDerivTable entries{TypedEntry<1>, TypedEntry<2>, TypedEntry<3>, TypedEntry<4>, TypedEntry<5>,
+                                     TypedEntry<6>, TypedEntry<7>, TypedEntry<8>, TypedEntry<9>, TypedEntry<10>};
+    TDerivTable table = entries;
+    for (std::size_t i = 0; i < table.size(); ++i)
+        if (!formulas_[i]) table[i] = Zero;
+    return table;
+}
+
+ActiveTypedSystem::ActiveTypedSystem(TypedSystem& system) : previous_(gActive) { gActive = &system; }
+
+ActiveTypedSystem::~ActiveTypedSystem() { gActive = previous_; }

@@ -1,0 +1,67 @@
+#pragma once
+// A system of up to ten right-hand sides typed as formulas: texts in, a
+// checked system whose entries the solver's table calls, or the first error.
+// Formulas are data for an expression evaluator; they read and write only
+// this object's own copy of the state, never the solver's vectors.
+
+#include "odesolve/initval.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+using TEquationTexts = std::array<std::string, kMaxEquations>; // [i - 1] is equation i
+
+// The built-in model written out, in the locale's number format: its three
+// formulas (the second naming the first as f1) and "0" for the rest.
+TEquationTexts BuiltInFormulas(const std::string& decimalSeparator);
+// "0" for every starting value.
+TEquationTexts BuiltInStartingValues(const std::string& decimalSeparator);
+
+// Names a formula may use, for the help text beside the boxes.
+std::string FormulaHelp(const std::string& decimalSeparator);
+
+class TypedSystem {
+public:
+    // Checks equations 1 to 10 in order and throws platform::Error naming the
+    // first bad one, e.g. "y2': unknown name "z"". An empty formula is 0.
+    TypedSystem(const TEquationTexts& formulas, const std::string& decimalSeparator);
+    ~TypedSystem();
+    // The evaluator holds the addresses of the members below.
+    TypedSystem(const TypedSystem&) = delete;
+    TypedSystem& operator=(const TypedSystem&) = delete;
+
+    // Equation eq's right-hand side (1..10) at the state v: x and y1..y10.
+    double Evaluate(int eq, const TStateVector& v);
+
+    // The solver's table: entry i evaluates equation i of the active system,
+    // or is a plain 0 where equation i's formula is.
+    TDerivTable Table() const;
+
+private:
+    struct Formula;
+    double value(int eq); // at vars_
+
+    std::array<std::unique_ptr<Formula>, kMaxEquations> formulas_;
+    // The only storage a formula sees: x, y1..y10 and f1..f10.
+    std::array<double, kMaxEquations + 1> vars_{};
+    std::array<double, kMaxEquations + 1> f_{};
+    // The sweep in progress: the highest equation evaluated at vars_, and bit j
+    // set where f_[j] holds equation j's value there.
+    int lastEq_ = 0;
+    std::uint32_t known_ = 0;
+};
+
+// Makes `system` the one the tables' entries evaluate, for the scope's life
+// (with none active they give 0). One is active at a time, program-wide.
+class ActiveTypedSystem {
+public:
+    explicit ActiveTypedSystem(TypedSystem& system);
+    ~ActiveTypedSystem();
+    ActiveTypedSystem(const ActiveTypedSystem&) = delete;
+    ActiveTypedSystem& operator=(const ActiveTypedSystem&) = delete;
+
+private:
+    TypedSystem* previous_;
+};
