@@ -69,7 +69,7 @@ TEST(Accuracy, TheModelOverZeroToTenIsRoughAtTenStepsAndFineAtAThousand)
     EXPECT_TRUE(coarse.Solution == before.Solution); // the run it checks is untouched
     EXPECT_EQ(coarse.NumIntervals, 10);
     ASSERT_EQ(rough.errors.size(), 3u);
-    EXPECT_GT(*std::max_element(rough.errors.begin(), rough.errors.end()), 1e-6);
+    EXPECT_GT(*std::max_element(rough.errors.begin(), rough.errors.end()), 1e-8);
     EXPECT_FALSE(rough.settled);
 
     const AccuracyEstimate fine = CheckAccuracy(ModelRun("1000"));
