@@ -1,12 +1,16 @@
 #include "form1.h"
 
+#include "accuracy.h"
 #include "plot_data.h"
 #include "run_progress.h"
 
 #include "platform/localenumbers.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 TForm1* Form1 = nullptr;
 
@@ -14,6 +18,25 @@ namespace {
 
 // An edit box whose initial text is its name.
 QLineEdit* NewEdit(const char* name) { return new QLineEdit(QString::fromLatin1(name)); }
+
+// The plot with its choice of horizontal axis above it.
+QWidget* NewPlotTab(SolutionChart* chart)
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("PlotPage"));
+    auto* choice = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("Horizontal axis"));
+    label->setBuddy(chart->HorizontalAxis);
+    choice->addWidget(label);
+    choice->addWidget(chart->HorizontalAxis);
+    choice->addStretch(1);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addLayout(choice);
+    layout->addWidget(chart, 1);
+    return tab;
+}
 
 } // namespace
 
@@ -40,7 +63,10 @@ TForm1::TForm1()
     Views = Place(new QTabWidget, "Views", 296, 176, 120, 100);
     Views->setAccessibleName(QStringLiteral("Views"));
     Chart = new SolutionChart;
-    Views->addTab(Chart, QStringLiteral("Plot"));
+    Views->addTab(NewPlotTab(Chart), QStringLiteral("Plot"));
+    Table = new SolutionTable;
+    Views->addTab(Table, QStringLiteral("Table"));
+    connect(Table, &SolutionTable::RunShown, Chart, &SolutionChart::ShowRun);
     placeViews();
 
     // Each box is named after its label, for screen readers.
@@ -61,6 +87,7 @@ TForm1::TForm1()
     Edit1->setFocus();
 
     OnClick(Button1, &TForm1::Button1Click);
+    OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
 }
 
 // The free area right of the memo and below the button.
@@ -104,6 +131,31 @@ void TForm1::Button1Click()
     if (finished) {
         Memo1->SetText(QString::fromStdString(state_.ResultText(sep)));
         Chart->ShowPlot(MakePlot(state_.Solution, state_.NumReturn, state_.NumEq));
+        Table->ShowRun(state_);
+    }
+    if (closeAfterRun_) close();
+}
+
+void TForm1::CheckAccuracyClick()
+{
+    if (Running() || !Table->HasRun()) return;
+    // A failed check leaves no estimate; a cancelled one keeps the last.
+    const QString before = Table->Estimate->text();
+    Table->ShowEstimate(QString());
+    {
+        RunProgress progress(this);
+        progress_ = &progress;
+        struct Done {
+            RunProgress*& p;
+            ~Done() { p = nullptr; }
+        } done{progress_};
+        try {
+            const AccuracyEstimate estimate = CheckAccuracy(Table->Run(), &progress);
+            Table->ShowEstimate(QString::fromStdString(
+                AccuracyText(estimate, platform::LocaleDecimalSeparator().toStdString())));
+        } catch (const SolveCancelled&) {
+            Table->ShowEstimate(before);
+        }
     }
     if (closeAfterRun_) close();
 }

@@ -4,6 +4,7 @@
 
 #include "session.h"
 #include "solution_chart.h"
+#include "solution_table.h"
 
 #include "platform/form.h"
 #include "platform/memo.h"
@@ -34,8 +35,12 @@ public:
     // order "Plot", "Table", "Equations".
     QTabWidget* Views;
     SolutionChart* Chart; // the last successful run's curves, on the "Plot" tab
+    SolutionTable* Table; // its rows, on the "Table" tab
 
     void Button1Click();
+    // Runs the last successful run's inputs again with twice the steps and
+    // shows the estimated error of its last row beside the table.
+    void CheckAccuracyClick();
 
     const IntegratorSession& State() const { return state_; }
     bool Running() const { return progress_ != nullptr; }
