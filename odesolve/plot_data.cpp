@@ -49,16 +49,16 @@ struct Step {
     double kHi = 1;
 };
 
-// Round ticks, about five intervals, around lo < hi.
-Step ChooseStep(double lo, double hi)
+// Round ticks, about `intervals` intervals, around lo < hi.
+Step ChooseStep(double lo, double hi, int intervals)
 {
     const double span = hi - lo;
     const bool finite = std::isfinite(span);
     const double half = hi / 2 - lo / 2; // where the span itself overflows
     const double logSpan = finite ? std::log10(span) : std::log10(half) + std::log10(2.0);
     Step s;
-    s.e = static_cast<int>(std::floor(logSpan - std::log10(5.0)));
-    const double f = (finite ? Scale10(span, -s.e) : 2 * Scale10(half, -s.e)) / 5;
+    s.e = static_cast<int>(std::floor(logSpan - std::log10(double(intervals))));
+    const double f = (finite ? Scale10(span, -s.e) : 2 * Scale10(half, -s.e)) / intervals;
     const double slack = 1 + 1e-9;
     if (f <= 1 * slack) s.mant = 1;
     else if (f <= 2 * slack) s.mant = 2;
@@ -97,21 +97,22 @@ PlotAxis TicksFor(double lo, double hi, const Step& s, double offset, const std:
 
 double PlotAxis::ToDisplay(double value) const { return Scale10(value - offset, -scaleExponent); }
 
-PlotAxis FitAxis(double lo, double hi, const std::string& sep)
+PlotAxis FitAxis(double lo, double hi, const std::string& sep, int intervals)
 {
-    if (!std::isfinite(lo) || !std::isfinite(hi)) return FitAxis(0, 1, sep);
+    intervals = std::clamp(intervals, 2, 10);
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return FitAxis(0, 1, sep, intervals);
     if (lo > hi) std::swap(lo, hi);
     if (lo == hi) {
         // A band around a single value, a tenth of its size each side.
-        if (lo == 0) return FitAxis(-1, 1, sep);
+        if (lo == 0) return FitAxis(-1, 1, sep, intervals);
         const int e = static_cast<int>(std::floor(std::log10(std::fabs(lo))));
         const double pad = Scale10(1, e - 1);
-        if (pad > 0 && std::isfinite(lo - pad) && std::isfinite(hi + pad)) return FitAxis(lo - pad, hi + pad, sep);
+        if (pad > 0 && std::isfinite(lo - pad) && std::isfinite(hi + pad)) return FitAxis(lo - pad, hi + pad, sep, intervals);
         // Too close to the end of the range for a band at that size: widen
         // towards zero, which always has room.
-        return lo > 0 ? FitAxis(0, lo, sep) : FitAxis(lo, 0, sep);
+        return lo > 0 ? FitAxis(0, lo, sep, intervals) : FitAxis(lo, 0, sep, intervals);
     }
-    const Step s = ChooseStep(lo, hi);
+    const Step s = ChooseStep(lo, hi, intervals);
     if (std::max(std::fabs(s.kLo), std::fabs(s.kHi)) * s.mant < kMaxTickDigits)
         return TicksFor(lo, hi, s, 0, sep);
 
@@ -120,7 +121,7 @@ PlotAxis FitAxis(double lo, double hi, const std::string& sep)
     const int q = s.e + 3;
     const double base = lo > 0 ? Scale10(std::floor(Scale10(lo, -q)), q) : Scale10(std::ceil(Scale10(hi, -q)), q);
     const double rlo = lo - base, rhi = hi - base;
-    PlotAxis axis = TicksFor(rlo, rhi, ChooseStep(rlo, rhi), base, sep);
+    PlotAxis axis = TicksFor(rlo, rhi, ChooseStep(rlo, rhi, intervals), base, sep);
     axis.offsetText = base >= 0 ? " - " + platform::FloatToStr(base, sep) : " + " + platform::FloatToStr(-base, sep);
     return axis;
 }
@@ -158,6 +159,15 @@ PlotAxis AxisOver(const Extent& e, const std::string& sep)
     return e.Empty() ? FitAxis(0, 1, sep) : FitAxis(e.lo, e.hi, sep);
 }
 
+// The horizontal axis, with fewer ticks where its labels are long.
+PlotAxis HorizontalOver(const Extent& e, const std::string& sep)
+{
+    PlotAxis axis = AxisOver(e, sep);
+    for (const AxisTick& t : axis.ticks)
+        if (t.label.size() > kLongLabel) return e.Empty() ? axis : FitAxis(e.lo, e.hi, sep, 3);
+    return axis;
+}
+
 } // namespace
 
 PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, int horizontal, const std::string& sep)
@@ -189,11 +199,11 @@ PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, int hor
     }
     if (plot.curves.empty()) {
         for (int r = 0; r <= numReturn && numEq > 0; ++r) xs.Add(rows[static_cast<std::size_t>(r)][h]);
-        plot.x = AxisOver(xs, sep);
+        plot.x = HorizontalOver(xs, sep);
         plot.left = FitAxis(0, 1, sep);
         return plot;
     }
-    plot.x = AxisOver(xs, sep);
+    plot.x = HorizontalOver(xs, sep);
 
     double largest = 0;
     for (const Extent& e : ys) largest = std::max(largest, e.Size());

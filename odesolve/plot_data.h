@@ -29,8 +29,12 @@ struct PlotAxis {
 };
 
 // Fitted axis for data in [lo, hi] (any order; equal ends get a band around
-// them). Non-finite ends give the default axis.
-PlotAxis FitAxis(double lo, double hi, const std::string& decimalSeparator = ".");
+// them), with about `intervals` intervals between ticks. Non-finite ends give
+// the default axis.
+PlotAxis FitAxis(double lo, double hi, const std::string& decimalSeparator = ".", int intervals = 5);
+
+// Horizontal labels longer than this get fewer ticks, so that they fit side by side.
+inline constexpr std::size_t kLongLabel = 6;
 
 struct PlotCurve {
     std::string name;                              // "y1", "y2", ...

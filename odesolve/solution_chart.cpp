@@ -37,7 +37,7 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     // The view's own chart: a chart handed to setChart would release, not
     // delete, the one the view made.
     QChart* c = chart();
-    c->setMargins(QMargins(2, 2, 2, 2));
+    c->setMargins(QMargins(2, 2, 14, 2)); // room for the last label's overhang
     c->legend()->setAlignment(Qt::AlignBottom);
     c->setBackgroundRoundness(0);
 

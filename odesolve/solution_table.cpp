@@ -61,8 +61,11 @@ SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
     side->addWidget(Estimate, 1);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
-    layout->addWidget(Grid, 3);
-    layout->addLayout(side, 2);
+    layout->addWidget(Grid, 1);
+    layout->addLayout(side);
+    // Room for the longest estimate line, so that no number wraps.
+    Estimate->setFixedWidth(
+        std::max(CheckAccuracy->sizeHint().width(), Estimate->fontMetrics().horizontalAdvance("y10: 9.99999999999999E-300")) + 4);
 }
 
 void SolutionTable::ShowRun(const IntegratorSession& run)

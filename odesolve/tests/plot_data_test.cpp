@@ -156,6 +156,20 @@ TEST(MakePlot, FlatCurvesGetABandAndTinyCurvesTheirOwnAxis)
     EXPECT_GT(flat.left.max, 0.0);
 }
 
+TEST(MakePlot, LongHorizontalLabelsGetFewerTicksToStandSideBySide)
+{
+    const auto tiny = Rows(5, 1e-320, 2.5e-321, [](int, double x) { return x; });
+    const PlotData plot = MakePlot(tiny, 4, 1);
+    ExpectReadable(plot.x, tiny[0][0], tiny[4][0]);
+    EXPECT_LE(plot.x.ticks.size(), 4u);
+    EXPECT_EQ(plot.x.ticks.back().label, "2E-320");
+    // The vertical axis has room for more.
+    ExpectReadable(plot.left, tiny[0][1], tiny[4][1]);
+    EXPECT_GE(plot.left.ticks.size(), 5u);
+    const auto plain = Rows(5, 0.0, 0.5, [](int, double x) { return x; });
+    EXPECT_EQ(MakePlot(plain, 4, 1).x.ticks.size(), 5u);
+}
+
 TEST(MakePlot, AChosenComponentIsTheHorizontalAxisOfEveryOtherCurve)
 {
     const auto rows = Rows(4, 1.0, 1.0, [](int e, double x) { return e * 10 + x * x; });
