@@ -98,7 +98,11 @@ void SolutionTable::ShowRun(const IntegratorSession& run)
     emit RunShown(run_);
 }
 
-void SolutionTable::ShowEstimate(const QString& text) { Estimate->setText(text); }
+void SolutionTable::ShowEstimate(const QString& text)
+{
+    Estimate->setText(text);
+    Estimate->setAccessibleDescription(text); // read out under the label's fixed name
+}
 
 QString SolutionTable::textOf(const std::vector<int>& rows, const std::vector<int>& columns) const
 {
