@@ -15,8 +15,12 @@ std::optional<std::int32_t> DoubledIntervals(std::int32_t n)
 
 std::string TooManyStepsText(std::int32_t n)
 {
-    return "Cannot check: twice " + std::to_string(n) + " steps is more than the largest count, "
-           + std::to_string(std::numeric_limits<std::int32_t>::max()) + ".";
+    std::string text = "Cannot check: twice ";
+    text += std::to_string(n);
+    text += " steps is more than the largest count, ";
+    text += std::to_string(std::numeric_limits<std::int32_t>::max());
+    text += '.';
+    return text;
 }
 
 AccuracyEstimate EstimateAccuracy(const TStateVector& last, const TStateVector& lastOfDoubled, int numEq)
@@ -37,8 +41,13 @@ AccuracyEstimate EstimateAccuracy(const TStateVector& last, const TStateVector& 
 std::string AccuracyText(const AccuracyEstimate& estimate, const std::string& sep)
 {
     std::string text = "Estimated error of the last row:\n";
-    for (std::size_t i = 0; i < estimate.errors.size(); ++i)
-        text += "y" + std::to_string(i + 1) + ": " + platform::FloatToStr(estimate.errors[i], sep) + "\n";
+    for (std::size_t i = 0; i < estimate.errors.size(); ++i) {
+        text += 'y';
+        text += std::to_string(i + 1);
+        text += ": ";
+        text += platform::FloatToStr(estimate.errors[i], sep);
+        text += '\n';
+    }
     text += estimate.settled ? "Halving the step changed the last row by less than 1E-10 of its size.\n"
                              : "Halving the step changed the last row by 1E-10 of its size or more: "
                                "more NumIntervals would change the result.\n";

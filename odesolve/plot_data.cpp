@@ -1,5 +1,7 @@
 #include "plot_data.h"
 
+#include "table_text.h"
+
 #include "platform/floatconv.h"
 
 #include <algorithm>
@@ -34,7 +36,9 @@ std::string DecimalText(double digits, int e, const std::string& sep)
     const std::size_t ePos = text.find('E');
     if (ePos == std::string::npos) return text;
     const int exponent = std::stoi(text.substr(ePos + 1)) + shift;
-    return text.substr(0, ePos + 1) + std::to_string(exponent);
+    text.resize(ePos + 1);
+    text += std::to_string(exponent);
+    return text;
 }
 
 // Labels need no more digits than this before an offset takes over.
@@ -122,15 +126,15 @@ PlotAxis FitAxis(double lo, double hi, const std::string& sep, int intervals)
     const double base = lo > 0 ? Scale10(std::floor(Scale10(lo, -q)), q) : Scale10(std::ceil(Scale10(hi, -q)), q);
     const double rlo = lo - base, rhi = hi - base;
     PlotAxis axis = TicksFor(rlo, rhi, ChooseStep(rlo, rhi, intervals), base, sep);
-    axis.offsetText = base >= 0 ? " - " + platform::FloatToStr(base, sep) : " + " + platform::FloatToStr(-base, sep);
+    axis.offsetText = base >= 0 ? " - " : " + ";
+    axis.offsetText += platform::FloatToStr(std::fabs(base), sep);
     return axis;
 }
 
 std::vector<std::string> HorizontalChoices(int numEq)
 {
-    std::vector<std::string> names{"x"};
-    for (int e = 1; e <= std::clamp(numEq, 0, kMaxEquations); ++e) names.push_back("y" + std::to_string(e));
-    return names;
+    // The table's column names are the same choices.
+    return ColumnNames(numEq);
 }
 
 namespace {
