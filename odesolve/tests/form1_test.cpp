@@ -273,11 +273,13 @@ protected:
         ASSERT_TRUE(Click().isEmpty());
         memo = form->Memo1->Text();
         rows = form->State().Solution;
+        table = form->Table->AllText();
         Type({"0", "1", "200000000", "50", "3"});
     }
     void ExpectNothingChanged()
     {
         EXPECT_EQ(form->Memo1->Text(), memo);
+        EXPECT_EQ(form->Table->AllText(), table);
         EXPECT_TRUE(form->State().Solution == rows);
         EXPECT_EQ(Curves(*form).size(), 3);
         EXPECT_EQ(form->State().SolveError, 0);
@@ -285,6 +287,7 @@ protected:
     }
     QString memo;
     TSolutionMatrix rows;
+    QString table;
 };
 
 TEST_F(OdesolveLongRun, ShowsProgressTakesNoSecondRunAndCancelKeepsEverything)
@@ -570,6 +573,37 @@ TEST_F(OdesolveWindow, AFaultDuringTheCheckIsReportedAndClearsTheEstimate)
     EXPECT_TRUE(form->Table->Estimate->text().isEmpty());
     EXPECT_EQ(form->Memo1->Text(), memo);
     EXPECT_TRUE(form->State().Solution == rows);
+    EXPECT_EQ(form->Table->AllText(), table);
+    EXPECT_FALSE(form->Running());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OdesolveWindow, ALongCheckShowsProgressAndCancelKeepsTheEstimateAndEverythingElse)
+{
+    Type({"0", "10", "20000000", "50", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    const QString memo = form->Memo1->Text();
+    const QString table = form->Table->AllText();
+    form->Table->ShowEstimate("an older estimate");
+    int clicksDuringCheck = 0;
+    ProgressWatcher watcher([&](QDialog* dialog) {
+        EXPECT_TRUE(form->Running());
+        QTest::mouseClick(form->Button1, Qt::LeftButton); // the window takes no input now
+        QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+        ++clicksDuringCheck;
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+    });
+    DialogAnswerer answers({"OK"});
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_EQ(clicksDuringCheck, 1);
+    EXPECT_TRUE(watcher.label.endsWith(" of 40000000")) << watcher.label.toStdString();
+    EXPECT_TRUE(answers.seen().isEmpty());
+    EXPECT_EQ(form->Table->Estimate->text(), "an older estimate");
+    EXPECT_EQ(form->Memo1->Text(), memo);
     EXPECT_EQ(form->Table->AllText(), table);
     EXPECT_FALSE(form->Running());
 }
