@@ -581,7 +581,7 @@ TEST_F(OdesolveWindow, AFaultDuringTheCheckIsReportedAndClearsTheEstimate)
 
 namespace {
 
-TEST_F(OdesolveWindow, ALongCheckShowsProgressAndCancelKeepsTheEstimateAndEverythingElse)
+TEST_F(OdesolveWindow, ACheckOfOverHalfASecondShowsProgressAndCancelKeepsEverything)
 {
     Type({"0", "10", "20000000", "50", "3"});
     ASSERT_TRUE(Click().isEmpty());
