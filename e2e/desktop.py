@@ -307,17 +307,22 @@ class App:
         return acc.getState().contains(self.pyatspi.STATE_FOCUSED)
 
     def focused_control(self):
-        """The control of the main window that has the keyboard focus, or None."""
+        """The control of the main window that has the keyboard focus, or None.
+        A page tab says it has it while a control on its page does: that
+        control, when there is one, is the one."""
         stack = [self.window]
+        tab = None
         while stack:
             node = stack.pop(0)
             try:
                 if node is not self.window and self.focused(node):
-                    return node
+                    if node.getRoleName() != "page tab":
+                        return node
+                    tab = tab or node
                 stack.extend(list(node))
             except Exception:
                 continue
-        return None
+        return tab
 
     def _same(self, a, b):
         try:

@@ -166,3 +166,49 @@ def test_a_bad_formula_says_which_and_keeps_every_text(app):
     assert app.no_dialog()
     assert app.text(app.find("y2'", "text")) == "y1 + z"
     assert memo(app) == before
+
+
+def clipboard(app):
+    import subprocess
+    out = subprocess.run(["xclip", "-selection", "clipboard", "-o"], env=app.desktop.env,
+                         capture_output=True, text=True, timeout=5)
+    return out.stdout if out.returncode == 0 else None
+
+
+def test_the_table_shows_every_component_and_ctrl_c_copies_it(app):
+    fill(app, "0", "2", "8", "4", "3")
+    run(app)
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
+    app.click(app.find("Table", "page tab"))
+    grid = app.eventually("the solution table", lambda: app.find("Solution table", "table"))
+    table = grid.queryTable()
+    app.eventually("five rows of x, y1, y2, y3", lambda: (table.nRows, table.nColumns) == (5, 4))
+    headers = [table.getColumnDescription(c) or table.getColumnHeader(c).name for c in range(4)]
+    assert headers == ["x", "y1", "y2", "y3"], headers
+    cells = [[table.getAccessibleAt(r, c).name for c in range(4)] for r in range(5)]
+    assert [row[0] for row in cells] == ["0", "0.5", "1", "1.5", "2"], cells
+    assert [row[2] for row in cells] == ["0", "0.0733920357009785", "0.101492144678548",
+                                         "0.110453019628221", "0.1110412939583"], cells
+    cell = table.getAccessibleAt(1, 1)
+    app.click(cell)
+    app.key("ctrl+a", "ctrl+c")
+    expected = "x\ty1\ty2\ty3\n" + "".join("\t".join(row) + "\n" for row in cells)
+    app.eventually("the table on the clipboard", lambda: clipboard(app) == expected)
+
+
+def test_check_accuracy_shows_the_estimate_and_keeps_the_memo(app):
+    fill(app, "0", "10", "10", "10", "3")
+    run(app)
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
+    before = memo(app)
+    app.click(app.find("Table", "page tab"))
+    app.click(app.eventually("the button", lambda: app.find("Check accuracy", "push button")))
+
+    def estimate():
+        label = app.find("Accuracy estimate")
+        text = label.description or (app.text(label) if "Text" in label.get_interfaces() else "")
+        return text if text.startswith("Estimated error of the last row:") else None
+    text = app.eventually("the estimate beside the table", estimate)
+    assert "y3: " in text and "1E-10 of its size or more" in text, text
+    assert memo(app) == before
+    assert app.no_dialog()

@@ -1,5 +1,6 @@
 #include "odesolve/form1.h"
 
+#include "odesolve/accuracy.h"
 #include "odesolve/plot_data.h"
 #include "odesolve/run_progress.h"
 
@@ -7,7 +8,10 @@
 #include "platform/localenumbers.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 #include <utility>
 
@@ -17,6 +21,25 @@ namespace {
 
 // An edit box whose initial text is its name.
 QLineEdit* NewEdit(const char* name) { return new QLineEdit(QString::fromLatin1(name)); }
+
+// The plot with its choice of horizontal axis above it.
+QWidget* NewPlotTab(SolutionChart* chart)
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("PlotPage"));
+    auto* choice = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("Horizontal axis"));
+    label->setBuddy(chart->HorizontalAxis);
+    choice->addWidget(label);
+    choice->addWidget(chart->HorizontalAxis);
+    choice->addStretch(1);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addLayout(choice);
+    layout->addWidget(chart, 1);
+    return tab;
+}
 
 } // namespace
 
@@ -43,7 +66,10 @@ TForm1::TForm1() : showProgressAfterMs_(RunProgress::kShowAfterMs)
     Views = Place(new QTabWidget, "Views", 296, 176, 120, 100);
     Views->setAccessibleName(QStringLiteral("Views"));
     Chart = new SolutionChart;
-    Views->addTab(Chart, QStringLiteral("Plot"));
+    Views->addTab(NewPlotTab(Chart), QStringLiteral("Plot"));
+    Table = new SolutionTable;
+    Views->addTab(Table, QStringLiteral("Table"));
+    connect(Table, &SolutionTable::RunShown, Chart, &SolutionChart::ShowRun);
     Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString());
     Views->addTab(Equations, QStringLiteral("Equations"));
     placeViews();
@@ -55,6 +81,7 @@ TForm1::TForm1() : showProgressAfterMs_(RunProgress::kShowAfterMs)
     Edit1->setFocus();
 
     OnClick(Button1, &TForm1::Button1Click);
+    OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
 }
 
 // The free area right of the memo and below the button.
@@ -70,6 +97,47 @@ void TForm1::resizeEvent(QResizeEvent* event)
     platform::TForm::resizeEvent(event);
 }
 
+template <class Solve>
+bool TForm1::RunWithProgress(std::int64_t steps, Solve&& solve)
+{
+    bool finished = false;
+    {
+        // While the run goes on, the inputs take nothing: the progress
+        // dialog, a window of its own, has the only button that acts.
+        QWidget* const inputs[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Table->CheckAccuracy};
+        QWidget* const focused = focusWidget();
+        for (QWidget* w : inputs) w->setEnabled(false);
+        RunProgress progress(this, steps, showProgressAfterMs_);
+        progress_ = &progress;
+        struct RunEnd {
+            TForm1& form;
+            QWidget* const (&inputs)[7];
+            QWidget* focused;
+            ~RunEnd()
+            {
+                form.progress_ = nullptr;
+                for (QWidget* w : inputs) w->setEnabled(true);
+                if (focused) focused->setFocus();
+            }
+        } end{*this, inputs, focused};
+        try {
+            solve(progress);
+            finished = true;
+        } catch (const SolveCancelled&) {
+            // Asked for: nothing to report, and nothing changes.
+        } catch (...) {
+            // A fault after the window was closed during the run: the user
+            // asked for the run to stop and the window to go, so no box.
+            if (!closeAfterRun_) throw;
+        }
+    }
+    if (std::exchange(closeAfterRun_, false)) {
+        close();
+        return false;
+    }
+    return finished;
+}
+
 void TForm1::Button1Click()
 {
     if (Running()) return; // one run at a time
@@ -82,45 +150,26 @@ void TForm1::Button1Click()
     Equations->FollowSeparator(sep);
     state_.ReadEquations(Equations->Formulas(), Equations->StartingValues(), sep);
 
-    bool finished = false;
-    {
-        // While the run goes on, the inputs take nothing: the progress
-        // dialog, a window of its own, has the only button that acts.
-        QWidget* const inputs[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Button1};
-        QWidget* const focused = focusWidget();
-        for (QWidget* w : inputs) w->setEnabled(false);
-        RunProgress progress(this, state_.NumIntervals, showProgressAfterMs_);
-        progress_ = &progress;
-        struct RunEnd {
-            TForm1& form;
-            QWidget* const (&inputs)[6];
-            QWidget* focused;
-            ~RunEnd()
-            {
-                form.progress_ = nullptr;
-                for (QWidget* w : inputs) w->setEnabled(true);
-                if (focused) focused->setFocus();
-            }
-        } end{*this, inputs, focused};
-        try {
-            state_.Solve(&progress);
-            finished = true;
-        } catch (const SolveCancelled&) {
-            // Asked for: nothing to report, and nothing changes.
-        } catch (...) {
-            // A fault after the window was closed during the run: the user
-            // asked for the run to stop and the window to go, so no box.
-            if (!closeAfterRun_) throw;
-        }
-    }
-    if (std::exchange(closeAfterRun_, false)) {
-        close();
-        return;
-    }
-    if (finished) {
+    if (RunWithProgress(state_.NumIntervals, [this](RunProgress& progress) { state_.Solve(&progress); })) {
         Memo1->SetText(QString::fromStdString(state_.ResultText(sep)));
-        Chart->ShowPlot(MakePlot(state_.Solution, state_.NumReturn, state_.NumEq));
+        Table->ShowRun(state_); // and the plot, with the chosen horizontal axis
     }
+}
+
+void TForm1::CheckAccuracyClick()
+{
+    if (Running() || !Table->HasRun()) return;
+    // A failed check leaves no estimate; a cancelled one keeps the last.
+    const QString before = Table->Estimate->text();
+    Table->ShowEstimate(QString());
+    const IntegratorSession& run = Table->Run();
+    const std::int64_t steps = 2 * static_cast<std::int64_t>(run.NumIntervals);
+    AccuracyEstimate estimate;
+    if (RunWithProgress(steps, [&](RunProgress& progress) { estimate = CheckAccuracy(run, &progress); }))
+        Table->ShowEstimate(QString::fromStdString(
+            AccuracyText(estimate, platform::LocaleDecimalSeparator().toStdString())));
+    else
+        Table->ShowEstimate(before);
 }
 
 void TForm1::changeEvent(QEvent* event)

@@ -6,6 +6,7 @@
 #include "odesolve/equations_panel.h"
 #include "odesolve/session.h"
 #include "odesolve/solution_chart.h"
+#include "odesolve/solution_table.h"
 
 #include "platform/form.h"
 #include "platform/memo.h"
@@ -36,6 +37,7 @@ public:
     // order "Plot", "Table", "Equations".
     QTabWidget* Views;
     SolutionChart* Chart; // the last successful run's curves, on the "Plot" tab
+    SolutionTable* Table;      // its rows, on the "Table" tab
     EquationsPanel* Equations; // the typed system, on the "Equations" tab
 
     const IntegratorSession& State() const { return state_; }
@@ -50,8 +52,17 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Run only through the button's click wiring.
+    // Run only through the buttons' click wiring.
     void Button1Click();
+    // Runs the last successful run's inputs again with twice the steps and
+    // shows the estimated error of its last row beside the table.
+    void CheckAccuracyClick();
+
+    // Runs `solve` (given the progress control) with the inputs disabled and
+    // the progress dialog for long runs; true when it ran to the end, false
+    // when cancelled. A window closed during the run closes once it is over.
+    template <class Solve>
+    bool RunWithProgress(std::int64_t steps, Solve&& solve);
 
     void placeViews();
 

@@ -1,22 +1,140 @@
 #include "odesolve/plot_data.h"
 
+#include "odesolve/table_text.h"
+
+#include "platform/floatconv.h"
+
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
-AxisRange PaddedRange(double lo, double hi)
+namespace {
+
+// a * 10^n in steps that stay within the range of a double on the way, so
+// that subnormal values scale up without first vanishing.
+double Scale10(double a, int n)
 {
-    if (lo > hi) std::swap(lo, hi);
-    // Halves first, so that nothing here overflows near the ends of the range.
-    const double halfSpan = hi / 2 - lo / 2;
-    double pad = halfSpan * 0.1;
-    if (!(pad > 0)) {
-        const double size = std::max(std::fabs(lo), std::fabs(hi));
-        pad = size > 0 ? size * 0.1 : 1.0;
+    while (n > 300) {
+        a *= 1e300;
+        n -= 300;
     }
-    const double newLo = lo - pad;
-    const double newHi = hi + pad;
-    return {std::isfinite(newLo) ? newLo : -DBL_MAX, std::isfinite(newHi) ? newHi : DBL_MAX};
+    while (n < -300) {
+        a *= 1e-300;
+        n += 300;
+    }
+    return a * std::pow(10.0, n);
+}
+
+// The text of digits * 10^e (digits a whole number) in the memo's format.
+std::string DecimalText(double digits, int e, const std::string& sep)
+{
+    if (digits == 0) return "0";
+    if (e >= -290 && e <= 290) return platform::FloatToStr(Scale10(digits, e), sep);
+    // Near the ends of the range the double is too coarse for the digits (or
+    // overflows): format a value shifted towards 1 and put the exponent back.
+    const int shift = e < 0 ? -200 : 200;
+    std::string text = platform::FloatToStr(Scale10(digits, e - shift), sep);
+    const std::size_t ePos = text.find('E');
+    if (ePos == std::string::npos) return text;
+    const int exponent = std::stoi(text.substr(ePos + 1)) + shift;
+    text.resize(ePos + 1);
+    text += std::to_string(exponent);
+    return text;
+}
+
+// Labels need no more digits than this before an offset takes over.
+constexpr double kMaxTickDigits = 1e5;
+// Steps between 10^-6 and 10^12 are drawn in the values themselves.
+constexpr int kPlainLow = -6, kPlainHigh = 12;
+
+struct Step {
+    double mant = 1; // 1, 2 or 5
+    int e = 0;       // step = mant * 10^e
+    double kLo = 0;  // outermost ticks kLo*step <= lo, kHi*step >= hi
+    double kHi = 1;
+};
+
+// Round ticks, about `intervals` intervals, around lo < hi.
+Step ChooseStep(double lo, double hi, int intervals)
+{
+    const double span = hi - lo;
+    const bool finite = std::isfinite(span);
+    const double half = hi / 2 - lo / 2; // where the span itself overflows
+    const double logSpan = finite ? std::log10(span) : std::log10(half) + std::log10(2.0);
+    Step s;
+    s.e = static_cast<int>(std::floor(logSpan - std::log10(double(intervals))));
+    const double f = (finite ? Scale10(span, -s.e) : 2 * Scale10(half, -s.e)) / intervals;
+    const double slack = 1 + 1e-9;
+    if (f <= 1 * slack) s.mant = 1;
+    else if (f <= 2 * slack) s.mant = 2;
+    else if (f <= 5 * slack) s.mant = 5;
+    else {
+        s.mant = 1;
+        ++s.e;
+    }
+    s.kLo = std::floor(Scale10(lo, -s.e) / s.mant + 1e-9);
+    s.kHi = std::ceil(Scale10(hi, -s.e) / s.mant - 1e-9);
+    if (s.kHi <= s.kLo) s.kHi = s.kLo + 1;
+    return s;
+}
+
+PlotAxis TicksFor(double lo, double hi, const Step& s, double offset, const std::string& sep)
+{
+    PlotAxis axis;
+    axis.offset = offset;
+    const bool plain = s.e >= kPlainLow && s.e <= kPlainHigh;
+    axis.scaleExponent = plain ? 0 : s.e;
+    for (double k = s.kLo; k <= s.kHi; ++k) {
+        const double digits = k * s.mant;
+        AxisTick tick;
+        // Whole multiples of the step, so a zero tick is exactly zero.
+        tick.value = plain ? Scale10(digits, s.e) : digits;
+        tick.label = DecimalText(digits, s.e, sep);
+        axis.ticks.push_back(std::move(tick));
+    }
+    // lo and hi are already less the offset.
+    axis.min = std::min(axis.ticks.front().value, Scale10(lo, -axis.scaleExponent));
+    axis.max = std::max(axis.ticks.back().value, Scale10(hi, -axis.scaleExponent));
+    return axis;
+}
+
+} // namespace
+
+double PlotAxis::ToDisplay(double value) const { return Scale10(value - offset, -scaleExponent); }
+
+PlotAxis FitAxis(double lo, double hi, const std::string& sep, int intervals)
+{
+    intervals = std::clamp(intervals, 2, 10);
+    if (!std::isfinite(lo) || !std::isfinite(hi)) return FitAxis(0, 1, sep, intervals);
+    if (lo > hi) std::swap(lo, hi);
+    if (lo == hi) {
+        // A band around a single value, a tenth of its size each side.
+        if (lo == 0) return FitAxis(-1, 1, sep, intervals);
+        const int e = static_cast<int>(std::floor(std::log10(std::fabs(lo))));
+        const double pad = Scale10(1, e - 1);
+        if (pad > 0 && std::isfinite(lo - pad) && std::isfinite(hi + pad)) return FitAxis(lo - pad, hi + pad, sep, intervals);
+        // Too close to the end of the range for a band at that size: widen
+        // towards zero, which always has room.
+        return lo > 0 ? FitAxis(0, lo, sep, intervals) : FitAxis(lo, 0, sep, intervals);
+    }
+    const Step s = ChooseStep(lo, hi, intervals);
+    if (std::max(std::fabs(s.kLo), std::fabs(s.kHi)) * s.mant < kMaxTickDigits)
+        return TicksFor(lo, hi, s, 0, sep);
+
+    // A narrow band far from zero: label the distance from a round value
+    // near the data, so the labels stay short and distinct.
+    const int q = s.e + 3;
+    const double base = lo > 0 ? Scale10(std::floor(Scale10(lo, -q)), q) : Scale10(std::ceil(Scale10(hi, -q)), q);
+    const double rlo = lo - base, rhi = hi - base;
+    PlotAxis axis = TicksFor(rlo, rhi, ChooseStep(rlo, rhi, intervals), base, sep);
+    axis.offsetText = base >= 0 ? " - " : " + ";
+    axis.offsetText += platform::FloatToStr(std::fabs(base), sep);
+    return axis;
+}
+
+std::vector<std::string> HorizontalChoices(int numEq)
+{
+    // The table's column names are the same choices.
+    return ColumnNames(numEq);
 }
 
 namespace {
@@ -26,41 +144,70 @@ struct Extent {
     double hi = -INFINITY;
     void Add(double v)
     {
+        if (!std::isfinite(v)) return;
         lo = std::min(lo, v);
         hi = std::max(hi, v);
     }
+    bool Empty() const { return lo > hi; }
     // How much room the curve needs: its span, or its size when flat.
     double Size() const
     {
+        if (Empty()) return 0;
         const double span = hi / 2 - lo / 2;
         return span > 0 ? span : std::max(std::fabs(lo), std::fabs(hi)) / 2;
     }
 };
 
+PlotAxis AxisOver(const Extent& e, const std::string& sep)
+{
+    return e.Empty() ? FitAxis(0, 1, sep) : FitAxis(e.lo, e.hi, sep);
+}
+
+// The horizontal axis, with fewer ticks where its labels are long.
+PlotAxis HorizontalOver(const Extent& e, const std::string& sep)
+{
+    PlotAxis axis = AxisOver(e, sep);
+    for (const AxisTick& t : axis.ticks)
+        if (t.label.size() > kLongLabel) return e.Empty() ? axis : FitAxis(e.lo, e.hi, sep, 3);
+    return axis;
+}
+
 } // namespace
 
-PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq)
+PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, int horizontal, const std::string& sep)
 {
     PlotData plot;
     numReturn = std::clamp(numReturn, 0, kMaxReturn);
     numEq = std::clamp(numEq, 0, kMaxEquations);
+    if (horizontal < 0 || horizontal > numEq) horizontal = 0;
+    plot.horizontalName = HorizontalChoices(numEq)[static_cast<std::size_t>(horizontal)];
+    const auto h = static_cast<std::size_t>(horizontal);
 
     Extent xs;
-    std::vector<Extent> ys(static_cast<std::size_t>(numEq));
+    std::vector<Extent> ys;
     for (int e = 1; e <= numEq; ++e) {
+        if (e == horizontal) continue;
         PlotCurve curve;
-        curve.name = "y" + std::to_string(e);
+        curve.name = "y";
+        curve.name += std::to_string(e);
+        Extent ye;
         for (int r = 0; r <= numReturn; ++r) {
-            const double x = rows[static_cast<std::size_t>(r)][0];
-            const double y = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(e)];
-            curve.points.emplace_back(x, y);
-            xs.Add(x);
-            ys[static_cast<std::size_t>(e - 1)].Add(y);
+            const TStateVector& row = rows[static_cast<std::size_t>(r)];
+            const double y = row[static_cast<std::size_t>(e)];
+            curve.points.emplace_back(row[h], y);
+            xs.Add(row[h]);
+            ye.Add(y);
         }
         plot.curves.push_back(std::move(curve));
+        ys.push_back(ye);
     }
-    if (plot.curves.empty()) return plot;
-    plot.x = xs.lo < xs.hi ? AxisRange{xs.lo, xs.hi} : PaddedRange(xs.lo, xs.hi);
+    if (plot.curves.empty()) {
+        for (int r = 0; r <= numReturn && numEq > 0; ++r) xs.Add(rows[static_cast<std::size_t>(r)][h]);
+        plot.x = HorizontalOver(xs, sep);
+        plot.left = FitAxis(0, 1, sep);
+        return plot;
+    }
+    plot.x = HorizontalOver(xs, sep);
 
     double largest = 0;
     for (const Extent& e : ys) largest = std::max(largest, e.Size());
@@ -69,11 +216,13 @@ PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq)
         const double size = ys[i].Size();
         const bool small = size > 0 && size < largest * kRightAxisShare;
         plot.curves[i].onRightAxis = small;
-        (small ? right : left).Add(ys[i].lo);
-        (small ? right : left).Add(ys[i].hi);
+        if (!ys[i].Empty()) {
+            (small ? right : left).Add(ys[i].lo);
+            (small ? right : left).Add(ys[i].hi);
+        }
         plot.hasRightAxis |= small;
     }
-    plot.left = PaddedRange(left.lo, left.hi);
-    if (plot.hasRightAxis) plot.right = PaddedRange(right.lo, right.hi);
+    plot.left = AxisOver(left, sep);
+    if (plot.hasRightAxis) plot.right = AxisOver(right, sep);
     return plot;
 }

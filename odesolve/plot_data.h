@@ -1,7 +1,9 @@
 #pragma once
-// What the solution plot shows: one curve per integrated equation, y_i
-// against x over the returned rows, with axis ranges that stay readable for
-// backwards intervals, flat curves and curves of very different sizes.
+// What the solution plot shows: one curve per component against a chosen
+// horizontal component (x, or a y for a phase portrait), and axes fitted to
+// the data with round ticks labelled in the memo's number format. No widgets:
+// the chart draws in "display" coordinates that stay well scaled whatever the
+// size of the values (subnormal, huge, or a narrow band far from zero).
 
 #include "odesolve/initval.h"
 
@@ -9,30 +11,54 @@
 #include <utility>
 #include <vector>
 
-struct AxisRange {
-    double min = 0.0;
-    double max = 1.0;
+struct AxisTick {
+    double value = 0.0;   // the tick's value in display coordinates
+    std::string label;    // the real value (less the offset), as the memo writes it
 };
 
+// One axis: display = (value - offset) * 10^-scaleExponent.
+struct PlotAxis {
+    double min = 0.0; // display coordinates, at or beyond the outermost data
+    double max = 1.0;
+    std::vector<AxisTick> ticks; // ascending, distinct labels, within [min, max]
+    double offset = 0.0;         // subtracted from the values before labelling
+    int scaleExponent = 0;       // 0 unless the values are very small or large
+    std::string offsetText;      // "" or " - 1E15" / " + 3", for the axis title
+
+    double ToDisplay(double value) const;
+};
+
+// Fitted axis for data in [lo, hi] (any order; equal ends get a band around
+// them), with about `intervals` intervals between ticks. Non-finite ends give
+// the default axis.
+PlotAxis FitAxis(double lo, double hi, const std::string& decimalSeparator = ".", int intervals = 5);
+
+// Horizontal labels longer than this get fewer ticks, so that they fit side by side.
+inline constexpr std::size_t kLongLabel = 6;
+
 struct PlotCurve {
-    std::string name;                            // "y1", "y2", ...
-    std::vector<std::pair<double, double>> points; // (x, y), row order
-    bool onRightAxis = false;                    // far smaller than the largest curve
+    std::string name;                              // "y1", "y2", ...
+    std::vector<std::pair<double, double>> points; // (horizontal, y) real values, row order
+    bool onRightAxis = false;                      // far smaller than the largest curve
 };
 
 struct PlotData {
     std::vector<PlotCurve> curves;
-    AxisRange x;
-    AxisRange left;
+    std::string horizontalName = "x";
+    PlotAxis x;
+    PlotAxis left;
     bool hasRightAxis = false;
-    AxisRange right;
+    PlotAxis right;
 };
 
 // Curves whose extent is below this share of the largest go on a second axis.
 inline constexpr double kRightAxisShare = 1e-3;
 
 // Rows 0..numReturn, equations 1..numEq (both as a successful run left them).
-PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq);
+// horizontal 0 plots every y against x; horizontal i (1..numEq) plots every
+// other y against y_i.
+PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, int horizontal = 0,
+                  const std::string& decimalSeparator = ".");
 
-// A range around [lo, hi] with a margin; a single value gets a band around it.
-AxisRange PaddedRange(double lo, double hi);
+// The names a horizontal axis can take for numEq equations: "x", "y1", ...
+std::vector<std::string> HorizontalChoices(int numEq);

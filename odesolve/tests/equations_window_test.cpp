@@ -99,7 +99,9 @@ TEST_F(EquationsTab, IsTheLastTabWithTenNamedEquationsAndTheBuiltInTexts)
 {
     ASSERT_EQ(form->Views->indexOf(panel), form->Views->count() - 1);
     EXPECT_EQ(form->Views->tabText(form->Views->count() - 1), "Equations");
-    EXPECT_EQ(form->Views->currentWidget(), form->Chart); // the plot stays in front
+    EXPECT_TRUE(form->Views->currentWidget()->isAncestorOf(form->Chart)); // the plot stays in front
+    EXPECT_EQ(form->Views->tabText(0), "Plot");
+    EXPECT_EQ(form->Views->tabText(1), "Table");
     const QStringList formulas{"((1 - y3) * 0.135 - y1) / 1.2", "(f1 * 1.0 + y1 - y2) / 0.5", "y2"};
     for (int i = 0; i < kMaxEquations; ++i) {
         const QString n = QString::number(i + 1);

@@ -1,13 +1,20 @@
 // The integrator's window with its real widgets and real error boxes.
 #include "odesolve/form1.h"
 
+#include "platform/floatconv.h"
 #include "platform/testing/dialog_answerer.h"
 #include "platform/testing/form_checks.h"
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleTableInterface>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QTableView>
+#include <QtCharts/QCategoryAxis>
 #include <QLocale>
 #include <QPushButton>
 #include <QTest>
@@ -197,7 +204,8 @@ QList<QLineSeries*> Curves(const TForm1& form)
 TEST_F(OdesolveWindow, ThePlotShowsTheLastSuccessfulRunAndKeepsIt)
 {
     const QRect chart = form->Views->geometry();
-    EXPECT_EQ(form->Views->currentWidget(), form->Chart);
+    EXPECT_EQ(form->Views->tabText(0), "Plot");
+    EXPECT_TRUE(form->Views->currentWidget()->isAncestorOf(form->Chart));
     EXPECT_GE(chart.left(), form->Memo1->geometry().right());
     EXPECT_GE(chart.top(), form->Button1->geometry().bottom());
     EXPECT_TRUE(form->rect().contains(chart));
@@ -267,11 +275,13 @@ protected:
         memo = form->Memo1->Text();
         rows = form->State().Solution;
         form->SetShowProgressAfterMs(0); // the dialog at the first check, however fast the machine
+        table = form->Table->AllText();
         Type({"0", "1", "200000000", "50", "3"});
     }
     void ExpectNothingChanged()
     {
         EXPECT_EQ(form->Memo1->Text(), memo);
+        EXPECT_EQ(form->Table->AllText(), table);
         EXPECT_TRUE(form->State().Solution == rows);
         EXPECT_EQ(Curves(*form).size(), 3);
         EXPECT_EQ(form->State().SolveError, 0);
@@ -279,6 +289,7 @@ protected:
     }
     QString memo;
     TSolutionMatrix rows;
+    QString table;
 };
 
 TEST_F(OdesolveLongRun, ShowsProgressTakesNoSecondRunAndCancelKeepsEverything)
@@ -407,6 +418,283 @@ TEST_F(OdesolveWindow, APastedLineBreakIsRefusedInEveryBox)
     }
     EXPECT_TRUE(Click().isEmpty());
     EXPECT_TRUE(form->Memo1->Text().startsWith("0\r0.0733920357009785\r"));
+}
+
+} // namespace
+
+namespace {
+
+// The table as the user reads it: header texts and every cell.
+QStringList Header(const QTableView* grid)
+{
+    QStringList out;
+    for (int c = 0; c < grid->model()->columnCount(); ++c)
+        out << grid->model()->headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+QString Cell(const QTableView* grid, int r, int c) { return grid->model()->index(r, c).data().toString(); }
+
+const QStringList kY2 = {"0", "0.0733920357009785", "0.101492144678548", "0.110453019628221", "0.1110412939583"};
+
+TEST_F(OdesolveWindow, TheTableShowsEveryComponentOfEveryRowAndKeepsItOnARefusal)
+{
+    EXPECT_EQ(form->Views->tabText(1), "Table");
+    QTableView* grid = form->Table->Grid;
+    EXPECT_EQ(grid->model()->rowCount(), 0);
+    EXPECT_FALSE(form->Table->CheckAccuracy->isEnabled());
+
+    Type({"0", "2", "8", "4", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    EXPECT_EQ(Header(grid), (QStringList{"x", "y1", "y2", "y3"}));
+    ASSERT_EQ(grid->model()->rowCount(), 5);
+    const QStringList xs = {"0", "0.5", "1", "1.5", "2"};
+    const TSolutionMatrix& rows = form->State().Solution;
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(Cell(grid, r, 0), xs[r]);
+        EXPECT_EQ(Cell(grid, r, 2), kY2[r]);
+        for (int c : {1, 3}) {
+            EXPECT_NEAR(Cell(grid, r, c).toDouble(), rows[r][c], 1e-14); // 15 digits, as the memo
+            EXPECT_LE(Cell(grid, r, c).size(), 20);
+        }
+    }
+    EXPECT_TRUE(grid->model()->flags(grid->model()->index(0, 0)) & Qt::ItemIsSelectable);
+    EXPECT_FALSE(grid->model()->flags(grid->model()->index(0, 0)) & Qt::ItemIsEditable);
+
+    // Screen readers see a table named so, and every cell's text.
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(grid);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Table);
+    EXPECT_EQ(a->text(QAccessible::Name), "Solution table");
+    QAccessibleTableInterface* table = a->tableInterface();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rowCount(), 5);
+    EXPECT_EQ(table->columnCount(), 4);
+    EXPECT_EQ(table->cellAt(3, 2)->text(QAccessible::Name), kY2[3]);
+    EXPECT_EQ(table->cellAt(4, 0)->text(QAccessible::Name), "2");
+
+    const QString copied = form->Table->AllText();
+    Type({"0", "2", "8", "0", "3"});
+    ExpectErrorBox(Click(), "NumReturn must be at least 1.");
+    EXPECT_EQ(form->Table->AllText(), copied);
+    EXPECT_EQ(grid->model()->rowCount(), 5);
+}
+
+TEST_F(OdesolveWindow, CtrlCAndTheContextMenuCopyTabSeparatedLinesWithAHeader)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Type({"0", "1", "2", "2", "1"});
+    ASSERT_TRUE(Click().isEmpty());
+    form->Views->setCurrentWidget(form->Table);
+    QTableView* grid = form->Table->Grid;
+    const QString y1at1 = QString::fromStdString(platform::FloatToStr(form->State().Solution[1][1], ","));
+    const QString y1at2 = QString::fromStdString(platform::FloatToStr(form->State().Solution[2][1], ","));
+    ASSERT_TRUE(y1at1.startsWith("0,"));
+
+    QGuiApplication::clipboard()->clear();
+    grid->selectAll();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "x\ty1\n0\t0\n0,5\t" + y1at1 + "\n1\t" + y1at2 + "\n");
+
+    // Two cells of one column: that column's name and those cells.
+    grid->clearSelection();
+    grid->selectionModel()->select(grid->model()->index(1, 1), QItemSelectionModel::Select);
+    grid->selectionModel()->select(grid->model()->index(2, 1), QItemSelectionModel::Select);
+    QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "y1\n" + y1at1 + "\n" + y1at2 + "\n");
+
+    QStringList menu;
+    for (QAction* action : grid->actions()) menu << action->text();
+    EXPECT_EQ(menu, (QStringList{"Copy", "Copy all"}));
+    EXPECT_EQ(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+    grid->clearSelection();
+    form->Table->CopyAllAction->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "x\ty1\n0\t0\n0,5\t" + y1at1 + "\n1\t" + y1at2 + "\n");
+}
+
+QList<QCategoryAxis*> Axes(const TForm1& form)
+{
+    QList<QCategoryAxis*> out;
+    for (QAbstractAxis* a : form.Chart->chart()->axes()) out << qobject_cast<QCategoryAxis*>(a);
+    return out;
+}
+
+TEST_F(OdesolveWindow, BeforeTheFirstRunThePlotShowsAxesAndAHint)
+{
+    EXPECT_EQ(form->Chart->chart()->title(), SolutionChart::kHint);
+    const auto axes = Axes(*form);
+    ASSERT_EQ(axes.size(), 2);
+    EXPECT_EQ(axes[0]->titleText(), "x");
+    EXPECT_GE(axes[0]->categoriesLabels().size(), 2);
+    Type({"0", "2", "8", "4", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(form->Chart->chart()->title().isEmpty());
+}
+
+TEST_F(OdesolveWindow, AChosenHorizontalAxisPlotsEveryOtherComponentAgainstItAndIsKept)
+{
+    QComboBox* choice = form->Chart->HorizontalAxis;
+    EXPECT_EQ(choice->accessibleName(), "Horizontal axis");
+    Type({"0", "2", "8", "4", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    QStringList names;
+    for (int i = 0; i < choice->count(); ++i) names << choice->itemText(i);
+    EXPECT_EQ(names, (QStringList{"x", "y1", "y2", "y3"}));
+    EXPECT_EQ(choice->currentText(), "x");
+
+    auto expectAgainstY2 = [&] {
+        const TSolutionMatrix& rows = form->State().Solution;
+        const auto curves = Curves(*form);
+        ASSERT_EQ(curves.size(), 2);
+        EXPECT_EQ(curves[0]->name(), "y1");
+        EXPECT_EQ(curves[1]->name(), "y3");
+        for (int i = 0; i < 2; ++i) {
+            const int e = i == 0 ? 1 : 3;
+            ASSERT_EQ(curves[i]->count(), 5);
+            for (int r = 0; r < 5; ++r) EXPECT_EQ(curves[i]->at(r), QPointF(rows[r][2], rows[r][e]));
+        }
+        EXPECT_EQ(Axes(*form)[0]->titleText(), "y2");
+    };
+    choice->setCurrentIndex(2);
+    expectAgainstY2();
+
+    Type({"0", "2", "8", "4", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    EXPECT_EQ(choice->currentText(), "y2");
+    expectAgainstY2();
+
+    // A run without y2 plots against x again.
+    Type({"0", "2", "8", "4", "1"});
+    ASSERT_TRUE(Click().isEmpty());
+    EXPECT_EQ(choice->currentText(), "x");
+    ASSERT_EQ(Curves(*form).size(), 1);
+    EXPECT_EQ(Curves(*form)[0]->at(4), QPointF(2.0, form->State().Solution[4][1]));
+}
+
+TEST_F(OdesolveWindow, EveryAxisTheLegendNamesIsDrawnWithDistinctLabels)
+{
+    struct Range {
+        QStringList texts;
+        int axes;
+    } ranges[] = {{{"0", "1e-10", "8", "4", "3"}, 3},
+                  {{"1e-320", "2e-320", "8", "4", "3"}, 2},
+                  {{"1e15", "1000000000000001", "8", "4", "3"}, 2},
+                  {{"0", "15", "8", "4", "3"}, 2}};
+    for (const Range& range : ranges) {
+        Type(range.texts);
+        ASSERT_TRUE(Click().isEmpty()) << range.texts.join(' ').toStdString();
+        const auto axes = Axes(*form);
+        ASSERT_EQ(axes.size(), range.axes) << range.texts.join(' ').toStdString();
+        for (QCategoryAxis* axis : axes) {
+            ASSERT_NE(axis, nullptr);
+            EXPECT_TRUE(axis->isVisible());
+            EXPECT_GE(axis->count(), 2);
+            EXPECT_TRUE(std::isfinite(axis->min()) && std::isfinite(axis->max()));
+            EXPECT_LT(axis->min(), axis->max());
+            for (const QString& label : axis->categoriesLabels()) EXPECT_FALSE(label.contains("e-17")) << label.toStdString();
+        }
+        for (QLineSeries* curve : Curves(*form)) {
+            EXPECT_EQ(curve->attachedAxes().size(), 2);
+            for (const QPointF& p : curve->points()) EXPECT_TRUE(std::isfinite(p.x()) && std::isfinite(p.y()));
+        }
+    }
+    EXPECT_EQ(Axes(*form)[0]->categoriesLabels(), (QStringList{"0", "5", "10", "15"}));
+}
+
+TEST_F(OdesolveWindow, CopyImagePutsThePlotOnTheClipboard)
+{
+    Type({"0", "2", "8", "4", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    QStringList menu;
+    for (QAction* action : form->Chart->actions()) menu << action->text();
+    EXPECT_EQ(menu, QStringList{"Copy image"});
+    QGuiApplication::clipboard()->clear();
+    form->Chart->CopyImageAction->trigger();
+    const QImage image = QGuiApplication::clipboard()->image();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), form->Chart->grab().size());
+}
+
+TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
+{
+    Type({"0", "10", "10", "10", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    const QString memo = form->Memo1->Text();
+    const TSolutionMatrix rows = form->State().Solution;
+    const QString table = form->Table->AllText();
+    Type({"0", "1", "4", "0", "3"}); // new texts in the boxes are not what it checks
+    EXPECT_EQ(form->Table->CheckAccuracy->accessibleName(), "Check accuracy");
+    DialogAnswerer answers({"OK"});
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    EXPECT_TRUE(answers.seen().isEmpty());
+    const QStringList lines = form->Table->Estimate->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5) << form->Table->Estimate->text().toStdString();
+    EXPECT_EQ(lines[0], "Estimated error of the last row:");
+    EXPECT_TRUE(lines[1].startsWith("y1: "));
+    EXPECT_TRUE(lines[3].startsWith("y3: "));
+    EXPECT_GT(lines[2].mid(4).toDouble(), 1e-8);
+    EXPECT_TRUE(lines[4].contains("1E-10 of its size or more")) << lines[4].toStdString();
+    EXPECT_EQ(form->Memo1->Text(), memo);
+    EXPECT_TRUE(form->State().Solution == rows);
+    EXPECT_EQ(form->Table->AllText(), table);
+
+    // A new run clears the estimate of the old one.
+    Type({"0", "10", "1000", "10", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(form->Table->Estimate->text().isEmpty());
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    EXPECT_TRUE(form->Table->Estimate->text().contains("less than 1E-10 of its size."));
+}
+
+TEST_F(OdesolveWindow, AFaultDuringTheCheckIsReportedAndClearsTheEstimate)
+{
+    // Fifty steps of 20 stay finite; a hundred of 10 overflow.
+    Type({"0", "1000", "50", "5", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    const QString memo = form->Memo1->Text();
+    const TSolutionMatrix rows = form->State().Solution;
+    const QString table = form->Table->AllText();
+    form->Table->ShowEstimate("an older estimate");
+    DialogAnswerer answers({"OK"});
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    ExpectErrorBox(answers.seen(), "Floating point overflow.");
+    EXPECT_TRUE(form->Table->Estimate->text().isEmpty());
+    EXPECT_EQ(form->Memo1->Text(), memo);
+    EXPECT_TRUE(form->State().Solution == rows);
+    EXPECT_EQ(form->Table->AllText(), table);
+    EXPECT_FALSE(form->Running());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(OdesolveWindow, ACheckOfOverHalfASecondShowsProgressAndCancelKeepsEverything)
+{
+    Type({"0", "10", "20000000", "50", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    const QString memo = form->Memo1->Text();
+    const QString table = form->Table->AllText();
+    form->Table->ShowEstimate("an older estimate");
+    int clicksDuringCheck = 0;
+    ProgressWatcher watcher([&](QDialog* dialog) {
+        EXPECT_TRUE(form->Running());
+        QTest::mouseClick(form->Button1, Qt::LeftButton); // the window takes no input now
+        QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+        ++clicksDuringCheck;
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+    });
+    DialogAnswerer answers({"OK"});
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_EQ(clicksDuringCheck, 1);
+    EXPECT_TRUE(watcher.label.endsWith(" of 40000000")) << watcher.label.toStdString();
+    EXPECT_TRUE(answers.seen().isEmpty());
+    EXPECT_EQ(form->Table->Estimate->text(), "an older estimate");
+    EXPECT_EQ(form->Memo1->Text(), memo);
+    EXPECT_EQ(form->Table->AllText(), table);
+    EXPECT_FALSE(form->Running());
 }
 
 } // namespace

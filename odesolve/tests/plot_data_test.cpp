@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 namespace {
 
@@ -16,6 +17,97 @@ TSolutionMatrix Rows(int count, double x0, double dx, double (*y)(int eq, double
     return rows;
 }
 
+std::vector<std::string> Labels(const PlotAxis& axis)
+{
+    std::vector<std::string> out;
+    for (const AxisTick& t : axis.ticks) out.push_back(t.label);
+    return out;
+}
+
+// What any fitted axis must give a reader: finite, ascending, evenly spaced
+// ticks with distinct labels, and the data inside the drawn range.
+void ExpectReadable(const PlotAxis& axis, double lo, double hi)
+{
+    ASSERT_GE(axis.ticks.size(), 2u);
+    EXPECT_LE(axis.ticks.size(), 12u);
+    EXPECT_TRUE(std::isfinite(axis.min) && std::isfinite(axis.max));
+    EXPECT_LT(axis.min, axis.max);
+    std::set<std::string> seen;
+    const double step = axis.ticks[1].value - axis.ticks[0].value;
+    for (std::size_t i = 0; i < axis.ticks.size(); ++i) {
+        const AxisTick& t = axis.ticks[i];
+        EXPECT_TRUE(std::isfinite(t.value));
+        EXPECT_GE(t.value, axis.min);
+        EXPECT_LE(t.value, axis.max);
+        EXPECT_TRUE(seen.insert(t.label).second) << "repeated label " << t.label;
+        EXPECT_EQ(t.label.find_first_of("NI"), std::string::npos) << t.label;
+        if (i > 0) {
+            EXPECT_NEAR(t.value - axis.ticks[i - 1].value, step, step * 1e-9);
+        }
+    }
+    EXPECT_GE(axis.ToDisplay(std::min(lo, hi)), axis.min - step * 1e-9);
+    EXPECT_LE(axis.ToDisplay(std::max(lo, hi)), axis.max + step * 1e-9);
+    // Neither a hair's breadth of data on a wide axis nor the other way round.
+    const double dataSpan = axis.ToDisplay(std::max(lo, hi)) - axis.ToDisplay(std::min(lo, hi));
+    if (lo != hi) {
+        EXPECT_GE(dataSpan, (axis.max - axis.min) * 0.4);
+    }
+}
+
+struct RangeCase {
+    double lo, hi;
+    std::vector<std::string> labels; // empty: only the general checks
+    std::string offsetText;
+};
+
+void PrintTo(const RangeCase& c, std::ostream* os) { *os << "[" << c.lo << ", " << c.hi << "]"; }
+
+class FitAxisRanges : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(FitAxisRanges, GiveRoundDistinctTicksAroundTheData)
+{
+    const RangeCase& c = GetParam();
+    const PlotAxis axis = FitAxis(c.lo, c.hi);
+    ExpectReadable(axis, c.lo, c.hi);
+    if (!c.labels.empty()) {
+        EXPECT_EQ(Labels(axis), c.labels);
+    }
+    EXPECT_EQ(axis.offsetText, c.offsetText);
+    const double lo = std::min(c.lo, c.hi), hi = std::max(c.lo, c.hi);
+    if (lo < 0 && hi > 0) {
+        bool zero = false;
+        for (const AxisTick& t : axis.ticks) zero |= t.label == "0" && axis.ToDisplay(0) == t.value;
+        EXPECT_TRUE(zero) << "no tick at zero";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FitAxisRanges, ::testing::Values(
+    RangeCase{0, 15, {"0", "5", "10", "15"}, ""},
+    RangeCase{0, 0.001, {"0", "0.0002", "0.0004", "0.0006", "0.0008", "0.001"}, ""},
+    RangeCase{0, 2, {"0", "0.5", "1", "1.5", "2"}, ""},
+    RangeCase{0, 1e-12, {"0", "2E-13", "4E-13", "6E-13", "8E-13", "1E-12"}, ""},
+    RangeCase{0, 1e-10, {"0", "2E-11", "4E-11", "6E-11", "8E-11", "1E-10"}, ""},
+    RangeCase{0, 5e-324, {"0", "1E-324", "2E-324", "3E-324", "4E-324", "5E-324"}, ""},
+    RangeCase{1e-320, 2e-320, {}, ""},
+    RangeCase{1e15, 1000000000000001.0, {"0", "0.2", "0.4", "0.6", "0.8", "1"}, " - 1E15"},
+    RangeCase{-1000000000000001.0, -1e15, {"-1", "-0.8", "-0.6", "-0.4", "-0.2", "0"}, " + 1E15"},
+    RangeCase{10, 0, {"0", "2", "4", "6", "8", "10"}, ""},
+    RangeCase{-3, 7, {"-4", "-2", "0", "2", "4", "6", "8"}, ""},
+    RangeCase{-2.7755575615628914e-17, 0.11, {"0", "0.05", "0.1", "0.15"}, ""},
+    RangeCase{0.1, 0.3, {"0.1", "0.15", "0.2", "0.25", "0.3"}, ""},
+    RangeCase{-1.7e308, 1.7e308, {"-2E308", "-1E308", "0", "1E308", "2E308"}, ""},
+    RangeCase{5, 5, {"4.9", "4.95", "5", "5.05", "5.1"}, ""},
+    RangeCase{0, 0, {"-1", "-0.5", "0", "0.5", "1"}, ""},
+    RangeCase{5e-324, 5e-324, {}, ""},
+    RangeCase{1.7e308, 1.7e308, {}, ""}));
+
+TEST(FitAxis, LabelsUseTheDecimalSeparatorAndNonFiniteEndsGiveTheDefault)
+{
+    EXPECT_EQ(Labels(FitAxis(0, 2, ",")), (std::vector<std::string>{"0", "0,5", "1", "1,5", "2"}));
+    const PlotAxis axis = FitAxis(NAN, INFINITY);
+    ExpectReadable(axis, 0, 1);
+}
+
 TEST(MakePlot, OneCurvePerEquationOverTheReturnedRows)
 {
     const auto rows = Rows(5, 0.0, 0.5, [](int e, double x) { return e * x; });
@@ -25,10 +117,11 @@ TEST(MakePlot, OneCurvePerEquationOverTheReturnedRows)
     EXPECT_EQ(plot.curves[2].name, "y3");
     ASSERT_EQ(plot.curves[1].points.size(), 5u);
     EXPECT_EQ(plot.curves[1].points[4], (std::pair{2.0, 4.0}));
+    EXPECT_EQ(plot.horizontalName, "x");
     EXPECT_EQ(plot.x.min, 0.0);
     EXPECT_EQ(plot.x.max, 2.0);
-    EXPECT_LT(plot.left.min, 0.0);
-    EXPECT_GT(plot.left.max, 6.0);
+    EXPECT_LE(plot.left.min, 0.0);
+    EXPECT_GE(plot.left.max, 6.0);
     EXPECT_FALSE(plot.hasRightAxis);
 }
 
@@ -53,16 +146,52 @@ TEST(MakePlot, FlatCurvesGetABandAndTinyCurvesTheirOwnAxis)
     EXPECT_TRUE(plot.curves[1].onRightAxis);
     EXPECT_FALSE(plot.curves[2].onRightAxis); // zero all along: at home on any axis
     ASSERT_TRUE(plot.hasRightAxis);
-    EXPECT_LE(plot.right.min, 0.0);
-    EXPECT_GE(plot.right.max, 2e-6);
-    EXPECT_LT(plot.right.max, 1e-5);
+    ExpectReadable(plot.right, 0, 2e-6);
+    EXPECT_EQ(plot.right.ticks.front().label, "0");
+    EXPECT_EQ(plot.right.ticks.back().label, "2E-6");
 
     const auto zero = Rows(3, 0.0, 1.0, [](int, double) { return 0.0; });
     const PlotData flat = MakePlot(zero, 2, 2);
     EXPECT_LT(flat.left.min, 0.0);
     EXPECT_GT(flat.left.max, 0.0);
-    const AxisRange huge = PaddedRange(-1.7e308, 1.7e308);
-    EXPECT_TRUE(std::isfinite(huge.min) && std::isfinite(huge.max));
+}
+
+TEST(MakePlot, LongHorizontalLabelsGetFewerTicksToStandSideBySide)
+{
+    const auto tiny = Rows(5, 1e-320, 2.5e-321, [](int, double x) { return x; });
+    const PlotData plot = MakePlot(tiny, 4, 1);
+    ExpectReadable(plot.x, tiny[0][0], tiny[4][0]);
+    EXPECT_LE(plot.x.ticks.size(), 4u);
+    EXPECT_EQ(plot.x.ticks.back().label, "2E-320");
+    // The vertical axis has room for more.
+    ExpectReadable(plot.left, tiny[0][1], tiny[4][1]);
+    EXPECT_GE(plot.left.ticks.size(), 5u);
+    const auto plain = Rows(5, 0.0, 0.5, [](int, double x) { return x; });
+    EXPECT_EQ(MakePlot(plain, 4, 1).x.ticks.size(), 5u);
+}
+
+TEST(MakePlot, AChosenComponentIsTheHorizontalAxisOfEveryOtherCurve)
+{
+    const auto rows = Rows(4, 1.0, 1.0, [](int e, double x) { return e * 10 + x * x; });
+    const PlotData plot = MakePlot(rows, 3, 3, 2);
+    EXPECT_EQ(plot.horizontalName, "y2");
+    ASSERT_EQ(plot.curves.size(), 2u);
+    EXPECT_EQ(plot.curves[0].name, "y1");
+    EXPECT_EQ(plot.curves[1].name, "y3");
+    for (const PlotCurve& curve : plot.curves) {
+        const int e = curve.name == "y1" ? 1 : 3;
+        ASSERT_EQ(curve.points.size(), 4u);
+        for (int r = 0; r < 4; ++r) EXPECT_EQ(curve.points[r], (std::pair{rows[r][2], rows[r][e]}));
+    }
+    ExpectReadable(plot.x, 21, 36);
+
+    // One equation plotted against itself leaves nothing to draw, but axes.
+    const PlotData alone = MakePlot(rows, 3, 1, 1);
+    EXPECT_TRUE(alone.curves.empty());
+    ExpectReadable(alone.x, 11, 26);
+    // A choice beyond the run's equations falls back to x.
+    EXPECT_EQ(MakePlot(rows, 3, 2, 3).horizontalName, "x");
+    EXPECT_EQ(HorizontalChoices(3), (std::vector<std::string>{"x", "y1", "y2", "y3"}));
 }
 
 } // namespace

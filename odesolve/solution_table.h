@@ -1,0 +1,49 @@
+#pragma once
+// The "Table" tab: every component of every returned row of the last
+// successful run, to read and to copy (Ctrl+C, or "Copy" and "Copy all" in
+// the context menu), and beside it "Check accuracy" with its estimate.
+
+#include "odesolve/session.h"
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+class SolutionTable : public QWidget {
+    Q_OBJECT
+public:
+    explicit SolutionTable(QWidget* parent = nullptr);
+
+    // Shows a finished run; the estimate of an earlier run goes.
+    void ShowRun(const IntegratorSession& run);
+    bool HasRun() const { return hasRun_; }
+    const IntegratorSession& Run() const { return run_; }
+
+    // The accuracy estimate beside the table ("" clears it).
+    void ShowEstimate(const QString& text);
+
+    // The selected cells (the rows and columns they span), with a header line.
+    QString SelectedText() const;
+    QString AllText() const;
+
+    QTableView* Grid;
+    QPushButton* CheckAccuracy;
+    QLabel* Estimate;
+    QAction* CopyAction;
+    QAction* CopyAllAction;
+
+signals:
+    void RunShown(const IntegratorSession& run);
+
+private:
+    QString textOf(const std::vector<int>& rows, const std::vector<int>& columns) const;
+
+    QStandardItemModel* model_;
+    IntegratorSession run_;
+    bool hasRun_ = false;
+    std::string sep_ = ".";
+};
