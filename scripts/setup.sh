@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libgsl-dev
   clang-14 libclang-rt-14-dev valgrind
-  xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick
+  xvfb openbox xdotool xclip x11-utils x11-xserver-utils imagemagick
   dbus at-spi2-core python3 python3-pyatspi
   fonts-liberation fontconfig
 )
