@@ -3,12 +3,16 @@
 # the unit and window tests (Qt's offscreen platform) and the benchmark once,
 # the programs in a real X session (Xvfb, a window manager, the accessibility
 # bus), the unit and window tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer and under valgrind's memcheck, and a short run of
-# each fuzzer. FUZZ_SECONDS sets the fuzzers' time (default 30).
+# UndefinedBehaviorSanitizer, each program so built under a storm of random
+# real input, the tests under valgrind's memcheck, and a short run of each
+# fuzzer. FUZZ_SECONDS sets the fuzzers' time (default 30), STORM_SECONDS and
+# STORM_SEED the storm's time per program (default 60) and seed (default 15).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 fuzz_seconds="${FUZZ_SECONDS:-30}"
+storm_seconds="${STORM_SECONDS:-60}"
+storm_seed="${STORM_SEED:-15}"
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1
 
 step() { printf '\n=== %s\n' "$*"; }
@@ -44,6 +48,13 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS="suppressions=$here/tools/sanitizers/lsan.supp" \
   counted_ctest -LE e2e
 cd "$here"
+
+step "random input storm under the sanitizers, ${storm_seconds}s per program, seed ${storm_seed}"
+for program in odesolve agesort shapemove; do
+  STORM_SECONDS="$storm_seconds" STORM_SEED="$storm_seed" \
+    /usr/bin/python3 "$here/e2e/storm.py" "$here/build-asan/$program/$program"
+  passed=$((passed + 1))
+done
 
 step "valgrind memcheck"
 bash "$here/tools/valgrind/run.sh" "$here/build"
