@@ -85,7 +85,12 @@ class Storm:
         r = self.rng
         kind = r.choices([k for k, _ in KINDS], [w for _, w in KINDS])[0]
         if kind == "click":
-            target = "main" if r.random() < 0.25 else "active"
+            # Uniform points find every part of a window; points inside one of
+            # the controls there are at the time reach the small ones as often
+            # as the big ones.
+            target = r.choices(["main", "active", "control"], [20, 40, 40])[0]
+            if target == "control":
+                return (kind, target, round(r.random(), 4), round(r.random(), 4), round(r.random(), 4), 1)
             button, repeat = r.choices([(1, 1), (1, 2), (3, 1)], [80, 12, 8])[0]
             return (kind, target, round(r.random(), 4), round(r.random(), 4), button, repeat)
         if kind == "type":
@@ -97,7 +102,18 @@ class Storm:
     def send(self, event):
         kind = event[0]
         where = ""
-        if kind == "click":
+        if kind == "click" and event[1] == "control":
+            _, target, fc, fx, fy, button = event
+            controls = controls_in(self.app, front_window(self.app))
+            if not controls:
+                self.sent.append(f"#{self.count + 1} {event!r}: no control showing")
+                self.count += 1
+                return
+            name, (x, y, w, h) = controls[min(int(fc * len(controls)), len(controls) - 1)]
+            px, py = x + min(int(fx * w), w - 1), y + min(int(fy * h), h - 1)
+            where = f" at {px},{py} in {name}"
+            self.desktop.xdotool("mousemove", str(px), str(py), "sleep", "0.03", "click", str(button))
+        elif kind == "click":
             _, target, fx, fy, button, repeat = event
             wid = self.app.wid if target == "main" else active_window(self.desktop, self.app)
             try:
@@ -127,6 +143,32 @@ class Storm:
                 raise AssertionError(f"the program ended during the storm with status {self.app.proc.returncode}")
             self.send(self.next_event())
             time.sleep(self.rng.uniform(0.01, 0.05))
+
+
+def front_window(app):
+    """The accessible of the dialog or menu in front, else of the main window."""
+    windows = other_windows(app)
+    return windows[-1] if windows else app.window
+
+
+def controls_in(app, top, limit=300):
+    """(name, extents) of the showing controls under top, in tree order."""
+    found, stack, seen = [], [top], 0
+    while stack and seen < limit:
+        node = stack.pop(0)
+        seen += 1
+        try:
+            children = list(node) if node.childCount else []
+            if node is not top and node.getState().contains(app.pyatspi.STATE_SHOWING):
+                role = node.getRoleName()
+                if not children or role in ("push button", "text", "page tab", "combo box", "spin button"):
+                    e = app.extents(node)
+                    if e.width > 0 and e.height > 0:
+                        found.append((f"{role} {node.name!r}", (e.x, e.y, e.width, e.height)))
+            stack.extend(children)
+        except Exception:  # noqa: BLE001 - a control going away under us
+            continue
+    return found
 
 
 # -- the end of the storm ----------------------------------------------------------
@@ -241,11 +283,11 @@ def check_agesort(app, storm):
         if line in known:
             at.setdefault(line, i)
     where = [at.get(k) for k in known]
-    assert None not in where and where == sorted(where), f"the persons added last are not listed in order:\n{text}"
+    assert None not in where and where == sorted(where), f"the persons added last are not listed in order: {lines!r}"
     joins = storm.line_breaks_pasted
     print(f"agesort listing: {len(lines)} lines", flush=True)
     assert ordered_split(lines, at.values(), joins), \
-        f"the listing is not in descending byte order of age ({'entries may span lines' if joins else 'one per line'}):\n{text}"
+        f"the listing is not in descending byte order of age ({'entries may span lines' if joins else 'one per line'}): {lines!r}"
 
 
 def check_odesolve(app, storm):
