@@ -134,7 +134,7 @@ def main():
     print(f"{steps:.0e} steps: peak resident memory {soak} KiB, {grew:+d} KiB against 1e3 steps "
           f"(limit {LIMIT_KIB}); {time.monotonic() - started:.0f}s in all", flush=True)
     if abs(grew) > LIMIT_KIB:
-        print(f"soak: 0 passed, 1 failed")
+        print("soak: 0 passed, 1 failed")
         return 1
     print("soak: 1 passed, 0 failed")
     return 0
