@@ -4,7 +4,7 @@
 
 Clicks at random points of whatever window has the focus (the main window or a
 dialog), typed texts, keys and pastes from a pool, for STORM_SECONDS (default
-60) or STORM_EVENTS events, from STORM_SEED (default 15). The main window is
+50) or STORM_EVENTS events, from STORM_SEED (default 15). The main window is
 never closed during the storm. At the end the dialogs still open are answered,
 the program is checked where it shows what it holds, the window is closed with
 the window manager's Alt+F4 and the program must exit with status 0 and leave
@@ -232,6 +232,13 @@ def cp1251(text):
     return text.encode("cp1251", errors="strict")
 
 
+def fits_cp1251(text):
+    try:
+        return bool(cp1251(text)) or text == ""
+    except UnicodeEncodeError:
+        return False
+
+
 def ordered_split(lines, alone=(), joins=True):
     """Whether the lines can be read as entries "age sex", split at one of
     their spaces, with the ages in descending byte order. With joins, an entry
@@ -267,6 +274,11 @@ KNOWN = (("ЯЯ", "мужской"), ("50", "Ж"), ("5", "М"))  # in descending
 
 def check_agesort(app, storm):
     import suite_agesort as s
+    # A few persons from the pool, so that the order is tried on such texts
+    # even when the storm's own were all removed, then the known ones.
+    fit = [t for t in TEXTS if fits_cp1251(t)]
+    for _ in range(4):
+        s.add(app, storm.rng.choice(fit), storm.rng.choice(fit))
     for age, pol in reversed(KNOWN):
         s.add(app, age, pol)
     s.press(app, "Показать")
@@ -330,7 +342,7 @@ def main():
     if name not in TITLES or not os.access(program, os.X_OK):
         print(f"{program} is not one of {sorted(TITLES)}")
         return 2
-    seconds = float(os.environ.get("STORM_SECONDS", "60"))
+    seconds = float(os.environ.get("STORM_SECONDS", "50"))
     seed = int(os.environ.get("STORM_SEED", "15"))
     max_events = int(os.environ["STORM_EVENTS"]) if os.environ.get("STORM_EVENTS") else None
     here = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

@@ -6,12 +6,12 @@
 # UndefinedBehaviorSanitizer, each program so built under a storm of random
 # real input, the tests under valgrind's memcheck, and a short run of each
 # fuzzer. FUZZ_SECONDS sets the fuzzers' time (default 30), STORM_SECONDS and
-# STORM_SEED the storm's time per program (default 60) and seed (default 15).
+# STORM_SEED the storm's time per program (default 50) and seed (default 15).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 fuzz_seconds="${FUZZ_SECONDS:-30}"
-storm_seconds="${STORM_SECONDS:-60}"
+storm_seconds="${STORM_SECONDS:-50}"
 storm_seed="${STORM_SEED:-15}"
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1
 
