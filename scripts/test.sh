@@ -3,14 +3,14 @@
 # the unit and window tests (Qt's offscreen platform) and the benchmark once,
 # the programs in a real X session (Xvfb, a window manager, the accessibility
 # bus), the unit and window tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, each program so built under a storm of random
-# real input, the tests under valgrind's memcheck, and a short run of each
-# fuzzer. FUZZ_SECONDS sets the fuzzers' time (default 30), STORM_SECONDS and
-# STORM_SEED the storm's time per program (default 50) and seed (default 15).
+# UndefinedBehaviorSanitizer and under valgrind's memcheck, and a short run of
+# each fuzzer. FUZZ_SECONDS sets the fuzzers' time (default 30).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 fuzz_seconds="${FUZZ_SECONDS:-30}"
+# After the sanitized tests, each program so built takes a storm of random real
+# input: STORM_SECONDS per program (default 50) from STORM_SEED (default 15).
 storm_seconds="${STORM_SECONDS:-50}"
 storm_seed="${STORM_SEED:-15}"
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1
