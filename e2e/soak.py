@@ -6,7 +6,8 @@ First a run of 1e3 steps to completion, as the reference. Then a run of STEPS
 (default 1e9): cancelled halfway through its progress dialog (the memo keeps
 what it had), started again, and the window closed with Alt+F4 while it runs;
 the program must end with status 0. The peak resident memory (VmHWM) of the
-long-run process must be within 1 MiB of the reference's."""
+long-run process must not exceed the reference's by more than 1 MiB (it may
+stay below it: the finished short run also draws its plot)."""
 
 import os
 import re
@@ -133,7 +134,7 @@ def main():
     grew = soak - reference
     print(f"{steps:.0e} steps: peak resident memory {soak} KiB, {grew:+d} KiB against 1e3 steps "
           f"(limit {LIMIT_KIB}); {time.monotonic() - started:.0f}s in all", flush=True)
-    if abs(grew) > LIMIT_KIB:
+    if grew > LIMIT_KIB:
         print("soak: 0 passed, 1 failed")
         return 1
     print("soak: 1 passed, 0 failed")
