@@ -202,6 +202,11 @@ def buttons_of(acc):
 def answer_dialogs(app, rounds=30):
     """Cancel or OK on every dialog left open, one after the other, as a user
     clearing the screen would; fails if they keep coming."""
+    # A context menu (and its submenu) is not in the tree but holds the
+    # keyboard; Escape closes it, and elsewhere answers Cancel or does nothing.
+    for _ in range(3):
+        app.key("Escape")
+        time.sleep(0.3)
     quiet = 0
     answered = []
     for _ in range(rounds):
