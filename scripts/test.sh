@@ -11,6 +11,10 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
 fuzz_seconds="${FUZZ_SECONDS:-30}"
+# After the sanitized tests, each program so built takes a storm of random real
+# input: STORM_SECONDS per program (default 50) from STORM_SEED (default 15).
+storm_seconds="${STORM_SECONDS:-50}"
+storm_seed="${STORM_SEED:-15}"
 export QT_QPA_PLATFORM=offscreen QT_SCALE_FACTOR=1
 
 step() { printf '\n=== %s\n' "$*"; }
@@ -64,6 +68,13 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 LSAN_OPTIONS="suppressions=$here/tools/sanitizers/lsan.supp" \
   counted_ctest -LE e2e
 cd "$here"
+
+step "random input storm under the sanitizers, ${storm_seconds}s per program, seed ${storm_seed}"
+for program in odesolve agesort shapemove; do
+  STORM_SECONDS="$storm_seconds" STORM_SEED="$storm_seed" \
+    /usr/bin/python3 "$here/e2e/storm.py" "$here/build-asan/$program/$program"
+  passed=$((passed + 1))
+done
 
 step "valgrind memcheck"
 bash "$here/tools/valgrind/run.sh" "$here/build"

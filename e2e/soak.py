@@ -1,0 +1,145 @@
+"""A soak run of odesolve in a real X session, with its peak memory.
+
+    /usr/bin/python3 e2e/soak.py build/odesolve/odesolve [STEPS]
+
+First a run of 1e3 steps to completion, as the reference. Then a run of STEPS
+(default 1e9): cancelled halfway through its progress dialog (the memo keeps
+what it had), started again, and the window closed with Alt+F4 while it runs;
+the program must end with status 0. The peak resident memory (VmHWM) of the
+long-run process must not exceed the reference's by more than 1 MiB (it may
+stay below it: the finished short run also draws its plot)."""
+
+import os
+import re
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from desktop import Desktop  # noqa: E402
+import suite_odesolve as s  # noqa: E402
+from storm import buttons_of, other_windows  # noqa: E402
+
+LIMIT_KIB = 1024
+
+
+class PeakMemory:
+    """Reads the process's VmHWM from /proc until it ends; the last figure read
+    is its peak up to then."""
+
+    def __init__(self, pid):
+        self.pid, self.kib, self.done = pid, 0, False
+        self.thread = threading.Thread(target=self._poll, daemon=True)
+        self.thread.start()
+
+    def read(self):
+        try:
+            with open(f"/proc/{self.pid}/status") as f:
+                m = re.search(r"^VmHWM:\s+(\d+) kB", f.read(), re.M)
+            if m:
+                self.kib = max(self.kib, int(m.group(1)))
+        except OSError:
+            pass
+        return self.kib
+
+    def _poll(self):
+        while not self.done:
+            self.read()
+            time.sleep(0.05)
+
+    def stop(self):
+        self.done = True
+        self.thread.join()
+        return self.kib
+
+
+def progress_dialog(app):
+    """The dialog with a Cancel button that counts the steps, as shown."""
+    for w in other_windows(app):
+        if any(b.name == "Cancel" for b in buttons_of(w)):
+            return w
+    return None
+
+
+def fraction_done(app, dialog):
+    """How far the run is, from the dialog's progress bar or its steps text."""
+    stack = [dialog]
+    while stack:
+        node = stack.pop(0)
+        try:
+            role = node.getRoleName()
+            if role == "progress bar":
+                v = node.queryValue()
+                if v.maximumValue > v.minimumValue:
+                    return (v.currentValue - v.minimumValue) / (v.maximumValue - v.minimumValue)
+            if role == "label":
+                m = re.search(r"(\d+)\D+(\d+)", node.name.replace(",", "").replace(" ", ""))
+                if m and int(m.group(2)) > 0:
+                    return int(m.group(1)) / int(m.group(2))
+            stack.extend(list(node))
+        except Exception:  # noqa: BLE001 - the dialog changing under us
+            continue
+    return 0.0
+
+
+def wait_until_done(app, share, timeout):
+    dialog = app.eventually("the progress dialog", lambda: progress_dialog(app), 30)
+    return app.eventually(f"{share:.0%} of the steps done",
+                          lambda: (lambda f: f if f >= share else None)(fraction_done(app, dialog)), timeout)
+
+
+def start_run(app, steps):
+    s.fill(app, "0", "2", str(steps), "4", "3")
+    s.run(app)
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        print(__doc__)
+        return 2
+    program = os.path.abspath(sys.argv[1])
+    steps = int(float(sys.argv[2])) if len(sys.argv) == 3 else 10**9
+    started = time.monotonic()
+    with Desktop() as desktop:
+        app = desktop.start(program, s.TITLE)
+        peak = PeakMemory(app.proc.pid)
+        start_run(app, 1000)
+        app.eventually("the results of 1e3 steps", lambda: s.memo(app).startswith("0\n"), 30)
+        time.sleep(0.5)  # the plot drawn
+        reference = peak.read()
+        app.close_window()
+        app.proc.wait(timeout=30)
+        peak.stop()
+        assert app.proc.returncode == 0, f"exit status {app.proc.returncode}"
+        print(f"1e3 steps: peak resident memory {reference} KiB", flush=True)
+
+        app = desktop.start(program, s.TITLE)
+        peak = PeakMemory(app.proc.pid)
+        start_run(app, steps)
+        t0 = time.monotonic()
+        done = wait_until_done(app, 0.5, 600)
+        print(f"{steps:.0e} steps: {done:.0%} done after {time.monotonic() - t0:.1f}s, "
+              f"peak {peak.read()} KiB; Cancel", flush=True)
+        app.click(app.find("Cancel", "push button", within=progress_dialog(app)))
+        app.eventually("the progress dialog gone", lambda: progress_dialog(app) is None, 30)
+        assert s.memo(app).strip() == "Memo1", f"a cancelled run changed the memo: {s.memo(app)[:80]!r}"
+        s.run(app)
+        done = wait_until_done(app, 0.1, 300)
+        print(f"again: {done:.0%} done, peak {peak.read()} KiB; Alt+F4 on the window", flush=True)
+        app.close_window()
+        app.proc.wait(timeout=60)
+        soak = peak.stop()
+        assert app.proc.returncode == 0, f"exit status {app.proc.returncode} after closing during a run"
+    grew = soak - reference
+    print(f"{steps:.0e} steps: peak resident memory {soak} KiB, {grew:+d} KiB against 1e3 steps "
+          f"(limit {LIMIT_KIB}); {time.monotonic() - started:.0f}s in all", flush=True)
+    if grew > LIMIT_KIB:
+        print("soak: 0 passed, 1 failed")
+        return 1
+    print("soak: 1 passed, 0 failed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
