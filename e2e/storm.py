@@ -309,6 +309,13 @@ def check_agesort(app, storm):
 
 def check_odesolve(app, storm):
     import suite_odesolve as s
+    # The storm may have retyped the equations: the built-in model back first.
+    s.show_equations(app)
+    # Pressed through its action: the storm may have scrolled it out of sight.
+    app.find("Built-in model", "push button").queryAction().doAction(0)
+    app.eventually("the built-in model's texts back",
+                   lambda: app.text(app.find("y3'", "text")) == "y2"
+                   and all(app.text(app.find(f"y{i}(x0)", "text")) == "0" for i in range(1, 11)))
     s.fill(app, "0", "2", "8", "4", "3")
     s.run(app)
     app.eventually("the results in the memo", lambda: s.memo(app).startswith("0\n0.0733920357009785\n"), 30)
