@@ -24,6 +24,9 @@ struct Scheme {
     bool dark; // the dark palette, else the light default
 };
 
+// By name: gtest would otherwise print the struct's bytes, padding included.
+void PrintTo(const Scheme& scheme, std::ostream* out) { *out << scheme.name; }
+
 class ShapemoveScheme : public ::testing::TestWithParam<Scheme> {
 protected:
     void SetUp() override
