@@ -237,6 +237,9 @@ def cp1251(text):
     return text.encode("cp1251", errors="strict")
 
 
+RUSSIAN = {chr(c) for c in range(0x410, 0x450)} | {"ё", "Ё"}
+
+
 def fits_cp1251(text):
     try:
         return bool(cp1251(text)) or text == ""
@@ -281,7 +284,10 @@ def check_agesort(app, storm):
     import suite_agesort as s
     # A few persons from the pool, so that the order is tried on such texts
     # even when the storm's own were all removed, then the known ones.
-    fit = [t for t in TEXTS if fits_cp1251(t)]
+    # Texts the keyboard types for sure: xdotool has keys of their own only
+    # for ASCII and the Russian letters, and may lose a character it types by
+    # remapping a key (a "€" or a "№").
+    fit = [t for t in TEXTS if fits_cp1251(t) and all(" " <= c <= "~" or c in RUSSIAN for c in t)]
     for _ in range(4):
         s.add(app, storm.rng.choice(fit), storm.rng.choice(fit))
     for age, pol in reversed(KNOWN):
