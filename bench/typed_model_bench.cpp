@@ -12,14 +12,6 @@ namespace {
 
 constexpr std::int32_t kTypedSteps = 200'000;
 
-TSolutionMatrix Run(const TDerivTable& table)
-{
-    TSolutionMatrix solution{};
-    std::uint8_t code = 0;
-    SolveSystemRK4(3, TStateVector{}, 50, 0.0, 10.0, kTypedSteps, solution, code, table);
-    return solution;
-}
-
 // The window's own path for the untouched model: its formulas compiled in.
 TSolutionMatrix RunCompiled()
 {
@@ -35,13 +27,21 @@ void BM_BuiltInModel(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kTypedSteps);
 }
 
+// The window's path for typed formulas.
+TSolutionMatrix RunTyped(TypedSystem& typed)
+{
+    TSolutionMatrix solution{};
+    std::uint8_t code = 0;
+    typed.SolveRK4(3, TStateVector{}, 50, 0.0, 10.0, kTypedSteps, solution, code);
+    return solution;
+}
+
 void BM_TypedModel(benchmark::State& state)
 {
     TypedSystem typed(BuiltInFormulas("."), ".");
-    ActiveTypedSystem active(typed);
     const TSolutionMatrix expected = RunCompiled();
     for (auto _ : state) {
-        const TSolutionMatrix got = Run(typed.Table());
+        const TSolutionMatrix got = RunTyped(typed);
         for (int i = 1; i <= 3; ++i)
             if (got[50][i] != expected[50][i])
                 state.SkipWithError("the typed model ends elsewhere than the compiled one");

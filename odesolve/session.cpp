@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 const char* SolveErrorMessage(std::uint8_t code)
 {
@@ -79,13 +78,14 @@ void IntegratorSession::Solve(TRunControl* control)
         SolveModelRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
                       SolveError, control);
         break;
-    case RightHandSides::Table: {
-        std::optional<ActiveTypedSystem> typed; // the typed table's entries evaluate it
-        if (Typed) typed.emplace(*Typed);
-        SolveSystemRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
-                       SolveError, DerivTable, control);
+    case RightHandSides::Table:
+        if (Typed)
+            Typed->SolveRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
+                            SolveError, control);
+        else
+            SolveSystemRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
+                           SolveError, DerivTable, control);
         break;
-    }
     }
     if (SolveError != kSolveOk) throw platform::Error(SolveErrorMessage(SolveError));
 }

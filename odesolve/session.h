@@ -21,8 +21,8 @@ struct IntegratorSession {
     TSolutionMatrix Solution{}; // written only by successful runs
     std::uint8_t SolveError = 0;
     TDerivTable DerivTable{};
-    // The built-in model runs with its formulas compiled in; any other table
-    // of right-hand sides (the typed ones among them) through the general entry.
+    // The built-in model runs with its formulas compiled in, typed formulas
+    // with their own stepping evaluator, any other table through the general entry.
     enum class RightHandSides : std::uint8_t { BuiltInModel, Table };
     RightHandSides Equations = RightHandSides::BuiltInModel;
     // The typed right-hand sides while they differ from the built-in model's

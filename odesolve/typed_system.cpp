@@ -1,5 +1,7 @@
 #include "odesolve/typed_system.h"
 
+#include "odesolve/rk4.h"
+
 #include "platform/errors.h"
 #include "platform/fpfault.h"
 
@@ -53,12 +55,27 @@ int FNumber(const std::string& name)
     return name[1] == '0' ? 0 : n;
 }
 
-bool SameBits(const double* a, const double* b, std::size_t n)
+bool IsNumberStart(const std::string& text, std::size_t p, char dec)
 {
-    std::uint64_t differ = 0;
-    for (std::size_t i = 0; i < n; ++i) differ |= std::bit_cast<std::uint64_t>(a[i]) ^ std::bit_cast<std::uint64_t>(b[i]);
-    return differ == 0;
+    return IsDigit(text[p]) || (text[p] == dec && p + 1 < text.size() && IsDigit(text[p + 1]));
 }
+
+// Past the number at p, with its exponent.
+std::size_t NumberEnd(const std::string& text, std::size_t p, char dec)
+{
+    while (p < text.size() && (IsDigit(text[p]) || text[p] == dec)) ++p;
+    if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+        std::size_t q = p + 1;
+        if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
+        if (q < text.size() && IsDigit(text[q])) {
+            p = q;
+            while (p < text.size() && IsDigit(text[p])) ++p;
+        }
+    }
+    return p;
+}
+
+bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
 
 // Plain ASCII only, every name known, fj only below eq, no assignment;
 // throws the first fault found. Returns bit j set for each fj named.
@@ -71,17 +88,8 @@ std::uint32_t ScanFormula(int eq, const std::string& text, char dec, const std::
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
             throw platform::Error(who + "the character at position " + std::to_string(p)
                                   + " cannot be used in a formula");
-        if (IsDigit(c) || (c == dec && p + 1 < text.size() && IsDigit(text[p + 1]))) {
-            // A number, with its exponent: its letters are no names.
-            while (p < text.size() && (IsDigit(text[p]) || text[p] == dec)) ++p;
-            if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
-                std::size_t q = p + 1;
-                if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
-                if (q < text.size() && IsDigit(text[q])) {
-                    p = q;
-                    while (p < text.size() && IsDigit(text[p])) ++p;
-                }
-            }
+        if (IsNumberStart(text, p, dec)) {
+            p = NumberEnd(text, p, dec); // its letters are no names
             continue;
         }
         if (IsNameStart(c)) {
@@ -142,7 +150,8 @@ std::string FormulaHelp(const std::string& sep)
 struct TypedSystem::Formula {
     mu::Parser parser;
     std::uint32_t needs = 0; // bit j: needs fj, by name or through a lower fj
-    const double* alias = nullptr; // a formula that is one name: its value, read directly
+    const double* alias = nullptr; // a formula that is one name or one number: its value, read directly
+    double number = 0.0;           // the value of a formula that is one number
 };
 
 TypedSystem::~TypedSystem() = default;
@@ -161,6 +170,7 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
     }
 
     platform::fp::FaultScope scope; // what a trial evaluation raises is not the caller's
+    std::uint32_t reads = 0;        // bit i: some formula reads vars_[i]
     for (int eq = 1; eq <= kMaxEquations; ++eq) {
         const std::string& text = texts[static_cast<std::size_t>(eq - 1)];
         const std::string who = EquationName(eq) + ": ";
@@ -191,11 +201,18 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
             if (parser.GetNumResults() != 1)
                 throw platform::Error(who + "one value expected; \"" + std::string(1, arg)
                                       + "\" separates values only inside a function's parentheses");
+            // Only what some formula reads is compared with and copied from the state.
+            for (const auto& [used, address] : parser.GetUsedVar())
+                for (std::size_t i = 0; i < vars_.size(); ++i)
+                    if (address == &vars_[i]) reads |= 1u << i;
+            formula->number = parser.Eval(); // parses again: reading the names drops the parsed form
         } catch (const mu::Parser::exception_type& e) {
             throw platform::Error(who + e.GetMsg());
         }
-        // One name alone needs no evaluator at run time.
+        // One number or one name alone needs no evaluator at run time; a
+        // number raises nothing when read.
         const std::string& name = trimmed;
+        if (IsNumberStart(name, 0, dec) && NumberEnd(name, 0, dec) == name.size()) formula->alias = &formula->number;
         if (name == "x") formula->alias = &vars_[0];
         for (int i = 1; i <= kMaxEquations; ++i)
             if (name == "y" + std::to_string(i)) formula->alias = &vars_[static_cast<std::size_t>(i)];
@@ -203,6 +220,8 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
             if (name == "f" + std::to_string(j)) formula->alias = &f_[static_cast<std::size_t>(j)];
         formulas_[static_cast<std::size_t>(eq - 1)] = std::move(formula);
     }
+    for (std::size_t i = 0; i < vars_.size(); ++i)
+        if (reads & (1u << i)) read_[numRead_++] = static_cast<std::uint8_t>(i);
     vars_.fill(0.0);
     f_.fill(0.0);
 }
@@ -212,12 +231,19 @@ double TypedSystem::value(int eq)
     const Formula& formula = *formulas_[static_cast<std::size_t>(eq - 1)];
     // Each fj it needs, directly or through another, afresh at the same
     // state, once, lower ones first.
-    for (int j = 1; j < eq; ++j) {
-        if (!(formula.needs & (1u << j)) || (known_ & (1u << j))) continue;
+    for (std::uint32_t missing = formula.needs & ~known_; missing != 0; missing &= missing - 1) {
+        const int j = std::countr_zero(missing);
         const Formula* lower = formulas_[static_cast<std::size_t>(j - 1)].get();
-        f_[j] = !lower ? 0.0 : lower->alias ? *lower->alias : lower->parser.Eval();
+        f_[static_cast<std::size_t>(j)] = !lower ? 0.0 : lower->alias ? *lower->alias : lower->parser.Eval();
     }
     return formula.alias ? *formula.alias : formula.parser.Eval();
+}
+
+bool TypedSystem::SameState(const TStateVector& v) const
+{
+    for (int n = 0; n < numRead_; ++n)
+        if (!SameBits(vars_[read_[n]], v[read_[n]])) return false;
+    return true;
 }
 
 double TypedSystem::Evaluate(int eq, const TStateVector& v)
@@ -229,8 +255,8 @@ double TypedSystem::Evaluate(int eq, const TStateVector& v)
     // found so far are reused, any fault of theirs still raised.
     const bool sweep = eq > lastEq_;
     if (!formula) return 0.0; // whatever the state
-    if (!sweep || !SameBits(vars_.data(), v.data(), vars_.size())) {
-        for (std::size_t i = 0; i < vars_.size(); ++i) vars_[i] = v[i]; // x, y1..y10
+    if (!sweep || !SameState(v)) {
+        for (int n = 0; n < numRead_; ++n) vars_[read_[n]] = v[read_[n]];
         known_ = 0;
     }
     lastEq_ = eq;
@@ -242,6 +268,47 @@ double TypedSystem::Evaluate(int eq, const TStateVector& v)
     } catch (const mu::Parser::exception_type& e) {
         throw platform::Error(EquationName(eq) + ": " + e.GetMsg());
     }
+}
+
+double TypedSystem::valueAlone(int eq, const Formula& formula)
+{
+    try {
+        return formula.alias ? *formula.alias : formula.parser.Eval();
+    } catch (const mu::Parser::exception_type& e) {
+        throw platform::Error(EquationName(eq) + ": " + e.GetMsg());
+    }
+}
+
+// One stage: the state read once, then equations 1 to 10 in order, as the
+// table's entries are called; each fj is then found before it is named.
+struct TypedSystem::StageEval {
+    static constexpr bool kSseOnly = false; // the library's functions are unknown code
+    TypedSystem& system;
+
+    template <class A>
+    void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
+    {
+        TypedSystem& s = system;
+        for (int n = 0; n < s.numRead_; ++n) s.vars_[s.read_[n]] = v[s.read_[n]];
+        for (int eq = 1; eq <= kMaxEquations; ++eq) {
+            const Formula* formula = s.formulas_[static_cast<std::size_t>(eq - 1)].get();
+            double f = 0.0; // an empty formula's f stays 0 too
+            if (formula) {
+                f = A::Call([&](const TStateVector&) { return s.valueAlone(eq, *formula); }, v);
+                s.f_[static_cast<std::size_t>(eq)] = f;
+            }
+            k[static_cast<std::size_t>(eq)] = A::Mul(h, f);
+        }
+    }
+};
+
+void TypedSystem::SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
+                           double LowLimit, double UpperLimit, std::int32_t NumIntervals,
+                           TSolutionMatrix& Solution, std::uint8_t& SolveError, TRunControl* control)
+{
+    lastEq_ = kMaxEquations; // the stages leave no sweep for Evaluate to go on with
+    SolveRK4With(StageEval{*this}, EqCount{NumEq}, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals,
+                 Solution, SolveError, control);
 }
 
 namespace {

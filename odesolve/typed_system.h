@@ -39,14 +39,26 @@ public:
     // or is a plain 0 where equation i's formula is.
     TDerivTable Table() const;
 
+    // SolveSystemRK4 with Table(): the same rows and the same faults, but
+    // with each formula evaluated once per stage, the state read once.
+    void SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
+                  double LowLimit, double UpperLimit, std::int32_t NumIntervals, TSolutionMatrix& Solution,
+                  std::uint8_t& SolveError, TRunControl* control = nullptr);
+
 private:
     struct Formula;
+    struct StageEval;
     double value(int eq); // at vars_
+    double valueAlone(int eq, const Formula& formula); // at vars_, its fj already found
+    bool SameState(const TStateVector& v) const; // in what the formulas read
 
     std::array<std::unique_ptr<Formula>, kMaxEquations> formulas_;
     // The only storage a formula sees: x, y1..y10 and f1..f10.
     std::array<double, kMaxEquations + 1> vars_{};
     std::array<double, kMaxEquations + 1> f_{};
+    // The indices into vars_ that some formula reads, ascending.
+    std::array<std::uint8_t, kMaxEquations + 1> read_{};
+    int numRead_ = 0;
     // The sweep in progress: the highest equation evaluated at vars_, and bit j
     // set where f_[j] holds equation j's value there.
     int lastEq_ = 0;

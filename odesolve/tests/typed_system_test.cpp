@@ -82,6 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Table, EvaluatesAtTheState, ::testing::Values(
     EvalCase{".", 4, "ln(exp(y1)) + log10(1000) + sin(0) + cos(0) + tan(0)", 6.0},
     EvalCase{".", 4, "pi + _pi + _e", 2 * 3.141592653589793 + 2.718281828459045},
     EvalCase{".", 4, "1.5e1 + 2E-1", 15.2},
+    EvalCase{".", 4, " .5 ", 0.5},
+    EvalCase{",", 4, "2,5e1", 25.0},
     EvalCase{".", 4, "f1 + f3", kF1 + -3.0},
     EvalCase{".", 2, "f1", kF1},
     EvalCase{".", 2, "(((((((((((y1)))))))))))", 2.0},
@@ -245,6 +247,8 @@ INSTANTIATE_TEST_SUITE_P(Table, SolvesTypedSystem, ::testing::Values(
     SolutionCase{"oscillator_sin", {"0", "3", "3000", "30", "2"}, Formulas({"y2", "-y1"}), Starts({"0", "1"}), 1,
                  [](double x) { return std::sin(x); }, 1e-12},
     SolutionCase{"oscillator_cos", {"0", "3", "3000", "30", "2"}, Formulas({"y2", "-y1"}), Starts({"0", "1"}), 2, [](double x) { return std::cos(x); }, 1e-12},
+    SolutionCase{"constant", {"0", "2", "4", "4", "1"}, Formulas({"2.5"}), Starts({"1"}), 1,
+                 [](double x) { return 1 + 2.5 * x; }, 1e-14},
     SolutionCase{"held_above_numeq", {"0", "2", "4", "4", "1"}, Formulas({"y2"}), Starts({"0", "3"}), 1,
                  [](double x) { return 3 * x; }, 1e-14},
     SolutionCase{"tenth_equation", {"0", "2", "4", "2", "10"}, Formulas({"0", "0", "0", "0", "0", "0", "0", "0", "0", "f9 + 2"}),
@@ -300,6 +304,37 @@ INSTANTIATE_TEST_SUITE_P(Table, FaultingFormula, ::testing::Values(
     FaultCase{"ln(y1 - 1)", "0", platform::FloatFault::InvalidOperation},
     FaultCase{"sqrt(1 - x * 2)", "0", platform::FloatFault::InvalidOperation}));
 
+struct FirstFaultCase {
+    TEquationTexts formulas;
+    const char* numEq;
+    platform::FloatFault fault;
+};
+
+void PrintTo(const FirstFaultCase& c, std::ostream* os) { *os << c.formulas[0] << " | " << c.formulas[1]; }
+
+class FaultingEquations : public ::testing::TestWithParam<FirstFaultCase> {};
+
+// Each stage evaluates the equations in order: the lowest one's fault is the
+// one reported, from any of the ten, NumEq or not.
+TEST_P(FaultingEquations, TheLowestFaultingOneIsReported)
+{
+    const FirstFaultCase& c = GetParam();
+    IntegratorSession s = Read({"0", "1", "10", "5", c.numEq}, c.formulas, Starts({}));
+    try {
+        s.Solve();
+        FAIL() << "no fault";
+    } catch (const platform::FloatError& e) {
+        EXPECT_EQ(e.fault(), c.fault);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FaultingEquations, ::testing::Values(
+    FirstFaultCase{Formulas({"1/0", "exp(1000)"}), "2", platform::FloatFault::DivisionByZero},
+    FirstFaultCase{Formulas({"exp(1000)", "1/0"}), "2", platform::FloatFault::Overflow},
+    FirstFaultCase{Formulas({"y1", "f1 + sqrt(x - 1)", "1/0"}), "1", platform::FloatFault::InvalidOperation},
+    FirstFaultCase{Formulas({"0", "0", "0", "0", "0", "0", "0", "0", "0", "ln(0)"}), "1",
+                   platform::FloatFault::DivisionByZero}));
+
 struct StartCase {
     TEquationTexts formulas;
     TEquationTexts starts;
@@ -352,6 +387,14 @@ TEST(TypedSystem, AnFjIsTheValueAtTheStateItIsAskedFor)
     EXPECT_EQ(system.Evaluate(2, a), 11.0);
     EXPECT_EQ(system.Evaluate(3, a), 21.0);
     EXPECT_EQ(system.Evaluate(3, a), 21.0);
+
+    // A state that differs only where the f's equation reads it.
+    TypedSystem reads(Formulas({"y5", "f1 * 2", "0"}), ".");
+    a[5] = 1.0;
+    b = a;
+    b[5] = 3.0;
+    EXPECT_EQ(reads.Evaluate(1, a), 1.0);
+    EXPECT_EQ(reads.Evaluate(2, b), 6.0);
 }
 
 } // namespace
@@ -364,16 +407,19 @@ TEST(TypedSystem, TheModelsFormulasTypedGiveItsRowsBitForBit)
     TStateVector init{};
     init[0] = -1.0;
     init[1] = 0.25;
-    TSolutionMatrix compiled{}, general{};
-    std::uint8_t c1 = 0xFF, c2 = 0xFF;
+    TSolutionMatrix compiled{}, general{}, own{};
+    std::uint8_t c1 = 0xFF, c2 = 0xFF, c3 = 0xFF;
     SolveSystemRK4(3, init, 50, -1.0, 9.0, 20000, compiled, c1, ModelDerivTable());
     {
         ActiveTypedSystem active(typed);
         SolveSystemRK4(3, init, 50, -1.0, 9.0, 20000, general, c2, typed.Table());
     }
+    typed.SolveRK4(3, init, 50, -1.0, 9.0, 20000, own, c3); // the window's path
     ASSERT_EQ(c1, 0);
     ASSERT_EQ(c2, 0);
+    ASSERT_EQ(c3, 0);
     EXPECT_EQ(std::memcmp(&compiled, &general, sizeof compiled), 0);
+    EXPECT_EQ(std::memcmp(&compiled, &own, sizeof compiled), 0);
 }
 
 } // namespace
