@@ -63,9 +63,8 @@ void IntegratorSession::ReadEquations(const TEquationTexts& formulas, const TEqu
     for (std::size_t i = 0; i < starts.size(); ++i) starts[i] = platform::StrToFloat(startingValues[i], sep);
 
     if (typed) {
-        DerivTable = typed->Table();
         Typed = std::move(typed);
-        Equations = RightHandSides::Table;
+        Equations = RightHandSides::Typed;
     }
     // Equations above NumEq keep their starting values, as the formulas see them.
     std::copy(starts.begin(), starts.end(), InitialValues.begin() + 1);
@@ -78,13 +77,13 @@ void IntegratorSession::Solve(TRunControl* control)
         SolveModelRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
                       SolveError, control);
         break;
+    case RightHandSides::Typed:
+        Typed->SolveRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
+                        SolveError, control);
+        break;
     case RightHandSides::Table:
-        if (Typed)
-            Typed->SolveRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
-                            SolveError, control);
-        else
-            SolveSystemRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
-                           SolveError, DerivTable, control);
+        SolveSystemRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
+                       SolveError, DerivTable, control);
         break;
     }
     if (SolveError != kSolveOk) throw platform::Error(SolveErrorMessage(SolveError));

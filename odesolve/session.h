@@ -23,10 +23,10 @@ struct IntegratorSession {
     TDerivTable DerivTable{};
     // The built-in model runs with its formulas compiled in, typed formulas
     // with their own stepping evaluator, any other table through the general entry.
-    enum class RightHandSides : std::uint8_t { BuiltInModel, Table };
+    enum class RightHandSides : std::uint8_t { BuiltInModel, Typed, Table };
     RightHandSides Equations = RightHandSides::BuiltInModel;
-    // The typed right-hand sides while they differ from the built-in model's
-    // (DerivTable is then their table); copies of the session share them.
+    // The typed right-hand sides while they differ from the built-in model's;
+    // copies of the session share them.
     std::shared_ptr<TypedSystem> Typed;
 
     // The inputs, the starting state and the code to zero; the model's table

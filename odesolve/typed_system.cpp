@@ -8,7 +8,6 @@
 #include <muParser.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <set>
 
@@ -75,14 +74,11 @@ std::size_t NumberEnd(const std::string& text, std::size_t p, char dec)
     return p;
 }
 
-bool SameBits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
 // Plain ASCII only, every name known, fj only below eq, no assignment;
-// throws the first fault found. Returns bit j set for each fj named.
-std::uint32_t ScanFormula(int eq, const std::string& text, char dec, const std::set<std::string>& known)
+// throws the first fault found.
+void ScanFormula(int eq, const std::string& text, char dec, const std::set<std::string>& known)
 {
     const std::string who = EquationName(eq) + ": ";
-    std::uint32_t needs = 0;
     for (std::size_t p = 0; p < text.size();) {
         const char c = text[p];
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
@@ -100,7 +96,6 @@ std::uint32_t ScanFormula(int eq, const std::string& text, char dec, const std::
                 if (j >= eq)
                     throw platform::Error(who + "\"" + name + "\" refers to equation " + std::to_string(j)
                                           + "; a formula can use only the f of equations below its own");
-                needs |= 1u << j;
             } else if (!known.count(name)) {
                 throw platform::Error(who + "unknown name " + Quoted(name));
             }
@@ -116,7 +111,6 @@ std::uint32_t ScanFormula(int eq, const std::string& text, char dec, const std::
         }
         ++p;
     }
-    return needs;
 }
 
 } // namespace
@@ -149,7 +143,6 @@ std::string FormulaHelp(const std::string& sep)
 // One formula's evaluator, bound to the system's own storage.
 struct TypedSystem::Formula {
     mu::Parser parser;
-    std::uint32_t needs = 0; // bit j: needs fj, by name or through a lower fj
     const double* alias = nullptr; // a formula that is one name or one number: its value, read directly
     double number = 0.0;           // the value of a formula that is one number
 };
@@ -179,12 +172,8 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
             first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') + 1 - first);
         if (trimmed.empty() || trimmed == "0") continue; // 0, which no evaluation needs to compute
 
-        std::uint32_t needs = ScanFormula(eq, text, dec, known);
-        for (int j = 1; j < eq; ++j) // what the named ones need, too
-            if ((needs & (1u << j)) && formulas_[static_cast<std::size_t>(j - 1)])
-                needs |= formulas_[static_cast<std::size_t>(j - 1)]->needs;
+        ScanFormula(eq, text, dec, known);
         auto formula = std::make_unique<Formula>();
-        formula->needs = needs;
         mu::Parser& parser = formula->parser;
         try {
             parser.EnableOptimizer(false); // folding constants would hide their faults
@@ -226,48 +215,24 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep)
     f_.fill(0.0);
 }
 
-double TypedSystem::value(int eq)
+void TypedSystem::readState(const TStateVector& v)
 {
-    const Formula& formula = *formulas_[static_cast<std::size_t>(eq - 1)];
-    // Each fj it needs, directly or through another, afresh at the same
-    // state, once, lower ones first.
-    for (std::uint32_t missing = formula.needs & ~known_; missing != 0; missing &= missing - 1) {
-        const int j = std::countr_zero(missing);
-        const Formula* lower = formulas_[static_cast<std::size_t>(j - 1)].get();
-        f_[static_cast<std::size_t>(j)] = !lower ? 0.0 : lower->alias ? *lower->alias : lower->parser.Eval();
-    }
-    return formula.alias ? *formula.alias : formula.parser.Eval();
-}
-
-bool TypedSystem::SameState(const TStateVector& v) const
-{
-    for (int n = 0; n < numRead_; ++n)
-        if (!SameBits(vars_[read_[n]], v[read_[n]])) return false;
-    return true;
+    for (int n = 0; n < numRead_; ++n) vars_[read_[n]] = v[read_[n]];
 }
 
 double TypedSystem::Evaluate(int eq, const TStateVector& v)
 {
     if (eq < 1 || eq > kMaxEquations) return 0.0;
-    const Formula* formula = formulas_[static_cast<std::size_t>(eq - 1)].get();
-    // The solver evaluates the equations in ascending order at each state,
-    // with no fault flag cleared between them: within such a sweep the values
-    // found so far are reused, any fault of theirs still raised.
-    const bool sweep = eq > lastEq_;
-    if (!formula) return 0.0; // whatever the state
-    if (!sweep || !SameState(v)) {
-        for (int n = 0; n < numRead_; ++n) vars_[read_[n]] = v[read_[n]];
-        known_ = 0;
+    readState(v);
+    // The equations below it in order, as a stage finds them, so that each
+    // fj it names holds equation j's value at v.
+    double value = 0.0;
+    for (int i = 1; i <= eq; ++i) {
+        const Formula* formula = formulas_[static_cast<std::size_t>(i - 1)].get();
+        value = formula ? valueAlone(i, *formula) : 0.0;
+        f_[static_cast<std::size_t>(i)] = value;
     }
-    lastEq_ = eq;
-    try {
-        const double result = value(eq);
-        f_[eq] = result;
-        known_ |= 1u << eq;
-        return result;
-    } catch (const mu::Parser::exception_type& e) {
-        throw platform::Error(EquationName(eq) + ": " + e.GetMsg());
-    }
+    return value;
 }
 
 double TypedSystem::valueAlone(int eq, const Formula& formula)
@@ -280,7 +245,7 @@ double TypedSystem::valueAlone(int eq, const Formula& formula)
 }
 
 // One stage: the state read once, then equations 1 to 10 in order, as the
-// table's entries are called; each fj is then found before it is named.
+// general entry calls a table's entries; each fj is found before it is named.
 struct TypedSystem::StageEval {
     static constexpr bool kSseOnly = false; // the library's functions are unknown code
     TypedSystem& system;
@@ -289,7 +254,7 @@ struct TypedSystem::StageEval {
     void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
     {
         TypedSystem& s = system;
-        for (int n = 0; n < s.numRead_; ++n) s.vars_[s.read_[n]] = v[s.read_[n]];
+        s.readState(v);
         for (int eq = 1; eq <= kMaxEquations; ++eq) {
             const Formula* formula = s.formulas_[static_cast<std::size_t>(eq - 1)].get();
             double f = 0.0; // an empty formula's f stays 0 too
@@ -306,35 +271,6 @@ void TypedSystem::SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues
                            double LowLimit, double UpperLimit, std::int32_t NumIntervals,
                            TSolutionMatrix& Solution, std::uint8_t& SolveError, TRunControl* control)
 {
-    lastEq_ = kMaxEquations; // the stages leave no sweep for Evaluate to go on with
     SolveRK4With(StageEval{*this}, EqCount{NumEq}, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals,
                  Solution, SolveError, control);
 }
-
-namespace {
-
-TypedSystem* gActive = nullptr;
-
-template <int Eq>
-double TypedEntry(const TStateVector& v)
-{
-    return gActive ? gActive->Evaluate(Eq, v) : 0.0;
-}
-
-double Zero(const TStateVector&) { return 0.0; }
-
-} // namespace
-
-TDerivTable TypedSystem::Table() const
-{
-    static const TDerivTable entries{TypedEntry<1>, TypedEntry<2>, TypedEntry<3>, TypedEntry<4>, TypedEntry<5>,
-                                     TypedEntry<6>, TypedEntry<7>, TypedEntry<8>, TypedEntry<9>, TypedEntry<10>};
-    TDerivTable table = entries;
-    for (std::size_t i = 0; i < table.size(); ++i)
-        if (!formulas_[i]) table[i] = Zero;
-    return table;
-}
-
-ActiveTypedSystem::ActiveTypedSystem(TypedSystem& system) : previous_(gActive) { gActive = &system; }
-
-ActiveTypedSystem::~ActiveTypedSystem() { gActive = previous_; }

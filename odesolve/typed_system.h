@@ -1,6 +1,6 @@
 #pragma once
 // A system of up to ten right-hand sides typed as formulas: texts in, a
-// checked system whose entries the solver's table calls, or the first error.
+// checked system the solver runs, or the first error.
 // Formulas are data for an expression evaluator; they read and write only
 // this object's own copy of the state, never the solver's vectors.
 
@@ -32,15 +32,13 @@ public:
     TypedSystem(const TypedSystem&) = delete;
     TypedSystem& operator=(const TypedSystem&) = delete;
 
-    // Equation eq's right-hand side (1..10) at the state v: x and y1..y10.
+    // Equation eq's right-hand side (1..10) at the state v: x and y1..y10,
+    // each fj it names found afresh at v.
     double Evaluate(int eq, const TStateVector& v);
 
-    // The solver's table: entry i evaluates equation i of the active system,
-    // or is a plain 0 where equation i's formula is.
-    TDerivTable Table() const;
-
-    // SolveSystemRK4 with Table(): the same rows and the same faults, but
-    // with each formula evaluated once per stage, the state read once.
+    // SolveSystemRK4 over a table of these right-hand sides: the same rows
+    // and the same faults, with each formula evaluated once per stage (an fj
+    // is the value found earlier in the same stage) and the state read once.
     void SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
                   double LowLimit, double UpperLimit, std::int32_t NumIntervals, TSolutionMatrix& Solution,
                   std::uint8_t& SolveError, TRunControl* control = nullptr);
@@ -48,9 +46,8 @@ public:
 private:
     struct Formula;
     struct StageEval;
-    double value(int eq); // at vars_
+    void readState(const TStateVector& v); // what the formulas read, into vars_
     double valueAlone(int eq, const Formula& formula); // at vars_, its fj already found
-    bool SameState(const TStateVector& v) const; // in what the formulas read
 
     std::array<std::unique_ptr<Formula>, kMaxEquations> formulas_;
     // The only storage a formula sees: x, y1..y10 and f1..f10.
@@ -59,21 +56,4 @@ private:
     // The indices into vars_ that some formula reads, ascending.
     std::array<std::uint8_t, kMaxEquations + 1> read_{};
     int numRead_ = 0;
-    // The sweep in progress: the highest equation evaluated at vars_, and bit j
-    // set where f_[j] holds equation j's value there.
-    int lastEq_ = 0;
-    std::uint32_t known_ = 0;
-};
-
-// Makes `system` the one the tables' entries evaluate, for the scope's life
-// (with none active they give 0). One is active at a time, program-wide.
-class ActiveTypedSystem {
-public:
-    explicit ActiveTypedSystem(TypedSystem& system);
-    ~ActiveTypedSystem();
-    ActiveTypedSystem(const ActiveTypedSystem&) = delete;
-    ActiveTypedSystem& operator=(const ActiveTypedSystem&) = delete;
-
-private:
-    TypedSystem* previous_;
 };

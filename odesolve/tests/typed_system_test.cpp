@@ -409,11 +409,8 @@ TEST(TypedSystem, TheModelsFormulasTypedGiveItsRowsBitForBit)
     init[1] = 0.25;
     TSolutionMatrix compiled{}, general{}, own{};
     std::uint8_t c1 = 0xFF, c2 = 0xFF, c3 = 0xFF;
-    SolveSystemRK4(3, init, 50, -1.0, 9.0, 20000, compiled, c1, ModelDerivTable());
-    {
-        ActiveTypedSystem active(typed);
-        SolveSystemRK4(3, init, 50, -1.0, 9.0, 20000, general, c2, typed.Table());
-    }
+    SolveModelRK4(3, init, 50, -1.0, 9.0, 20000, compiled, c1);
+    SolveSystemRK4(3, init, 50, -1.0, 9.0, 20000, general, c2, ModelDerivTable());
     typed.SolveRK4(3, init, 50, -1.0, 9.0, 20000, own, c3); // the window's path
     ASSERT_EQ(c1, 0);
     ASSERT_EQ(c2, 0);
