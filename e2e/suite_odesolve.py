@@ -15,6 +15,14 @@ def memo(app):
     return app.text(app.find("Results", "text"))
 
 
+def first_run(app):
+    """A short run, and the memo it leaves."""
+    fill(app, "0", "2", "8", "4", "3")
+    run(app)
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
+    return memo(app)
+
+
 def run(app):
     app.click(app.find("Button1", "push button"))
 
@@ -49,10 +57,7 @@ def test_the_initial_texts_give_the_conversion_error(app):
 
 
 def test_a_refused_run_says_why_and_keeps_the_memo(app):
-    fill(app, "0", "2", "8", "4", "3")
-    run(app)
-    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
-    before = memo(app)
+    before = first_run(app)
     fill(app, "0", "2", "8", "0", "3")
     run(app)
     expect_error(app, "NumReturn must be at least 1.").press("OK")
@@ -101,10 +106,7 @@ def test_the_error_box_and_the_progress_dialog_offer_only_close(app):
 
 
 def test_escape_cancels_a_long_run_even_after_a_click_on_the_window(app):
-    fill(app, "0", "2", "8", "4", "3")
-    run(app)
-    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
-    before = memo(app)
+    before = first_run(app)
     fill(app, "0", "1", "2000000000", "50", "3")
     run(app)
     progress = app.wait_dialog("odesolve")
@@ -155,10 +157,7 @@ def test_a_typed_system_runs_into_the_memo(app):
 
 
 def test_a_bad_formula_says_which_and_keeps_every_text(app):
-    fill(app, "0", "2", "8", "4", "3")
-    run(app)
-    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
-    before = memo(app)
+    before = first_run(app)
     show_equations(app)
     type_into(app, "y2'", "y1 + z")
     run(app)

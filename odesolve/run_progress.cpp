@@ -24,8 +24,6 @@ RunProgress::RunProgress(QWidget* owner, std::int64_t total, int showAfterMs) : 
 {
     dialog_.setObjectName(QStringLiteral("RunProgress"));
     dialog_.setWindowTitle(platform::ApplicationTitle());
-    dialog_.setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                           | Qt::WindowCloseButtonHint);
     platform::OfferOnlyClose(&dialog_);
     auto* label = new QLabel(StepsText(0, total));
     label->setObjectName(QStringLiteral("steps"));

@@ -50,6 +50,8 @@ QPalette DarkPalette()
 
 namespace {
 
+// Written apart from the drawing surface's own test of its colours, which
+// these checks judge.
 double Luminance(QColor c)
 {
     auto linear = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
