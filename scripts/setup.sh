@@ -5,13 +5,13 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libmuparser-dev
+  libmuparser-dev libxbyak-dev
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libgl-dev libxcb1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libboost-dev libgsl-dev
   clang-14 libclang-rt-14-dev valgrind
   xvfb openbox xdotool x11-utils x11-xserver-utils imagemagick xclip
   dbus at-spi2-core python3 python3-pyatspi
-  fonts-liberation fontconfig
+  fonts-liberation fontconfig locales
   lintian appstream desktop-file-utils man-db
   weston qt6-wayland
 )
