@@ -211,17 +211,17 @@ void EquationRefusals::ExpectBoxAndNothingLost()
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EquationRefusals, ::testing::Values(
-    BadEquation{2, "(y1 + 2))", "0", "y2': Unexpected parenthesis \")\" at position 8."},
+    BadEquation{2, "(y1 + 2))", "0", "y2': unexpected \")\" at position 9."},
     BadEquation{1, "z * 2", "0", "y1': unknown name \"z\"."},
     BadEquation{2, "f2 + 1", "0",
                 "y2': \"f2\" refers to equation 2; a formula can use only the f of equations below its own."},
-    BadEquation{3, "y1 = 2", "0", "y3': \"=\" at position 3 would assign; use \"==\" to compare."},
-    BadEquation{4, "y4", "one", "'one' is not a valid floating point value."}));
+    BadEquation{3, "y1 = 2", "0", "y3': \"=\" at position 4 would assign; use \"==\" to compare."},
+    BadEquation{4, "y4", "one", "y4(x0): 'one' is not a valid floating point value."}));
 
 INSTANTIATE_TEST_SUITE_P(Table, EquationFaults, ::testing::Values(
-    BadEquation{1, "1/0", "0", "Floating point division by zero."},
-    BadEquation{2, "exp(1000)", "0", "Floating point overflow."},
-    BadEquation{3, "sqrt(-1)", "0", "Invalid floating point operation."}));
+    BadEquation{1, "1/0", "0", "y1' at x = 0: Floating point division by zero."},
+    BadEquation{2, "exp(1000)", "0", "y2' at x = 0: Floating point overflow."},
+    BadEquation{3, "sqrt(-1)", "0", "y3' at x = 0: Invalid floating point operation."}));
 
 TEST_F(EquationsTab, NumbersAndArgumentsFollowTheLocale)
 {
@@ -271,7 +271,7 @@ TEST_F(EquationsTab, BuiltInTextsFollowALaterChangeOfTheDecimalSeparator)
     TypeInputs({"0", "2", "4", "4", "3"});
     const auto seen = Click(); // the typed "0.5" is no number now
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0].text, "y3': Unexpected token \".5 \" found at position 6.");
+    EXPECT_EQ(seen[0].text, "y3': \".\" at position 7: numbers here are written with \",\" as the decimal separator.");
     EXPECT_EQ(panel->Formula[0]->text(), "((1 - y3) * 0,135 - y1) / 1,2");
     EXPECT_EQ(panel->Formula[2]->text(), "y2 * 0.5");
     EXPECT_TRUE(panel->Help->text().contains("2,5"));
