@@ -80,6 +80,11 @@ TForm1::TForm1() : showProgressAfterMs_(RunProgress::kShowAfterMs)
     platform::ChainTabOrder({Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Memo1});
     Edit1->setFocus();
 
+    // Rows above NumEq are greyed as it is typed.
+    connect(Edit5, &QLineEdit::textChanged, Equations, [this](const QString& text) {
+        Equations->ShowUsed(
+            EquationsPanel::UsedRows(text.toStdString(), platform::LocaleDecimalSeparator().toStdString()));
+    });
     OnClick(Button1, &TForm1::Button1Click);
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
 }
