@@ -43,7 +43,7 @@ QWidget* NewPlotTab(SolutionChart* chart)
 
 } // namespace
 
-TForm1::TForm1() : showProgressAfterMs_(RunProgress::kShowAfterMs)
+TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfterMs)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));

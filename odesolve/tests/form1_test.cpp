@@ -17,6 +17,8 @@
 #include <QtCharts/QCategoryAxis>
 #include <QLocale>
 #include <QPushButton>
+#include <QProgressDialog>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -39,7 +41,12 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale::c()); // whatever the machine's locale, "." here
-        form = std::make_unique<TForm1>();
+        Reopen(TForm1::kShowProgressAfterMs);
+    }
+    // A new window, whose runs show their progress after showProgressAfterMs.
+    void Reopen(int showProgressAfterMs)
+    {
+        form = std::make_unique<TForm1>(showProgressAfterMs);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -270,11 +277,11 @@ protected:
     void SetUp() override
     {
         OdesolveWindow::SetUp();
+        Reopen(0); // the dialog at the first check, however fast the machine
         Type({"0", "2", "8", "4", "3"});
         ASSERT_TRUE(Click().isEmpty());
         memo = form->Memo1->Text();
         rows = form->State().Solution;
-        form->SetShowProgressAfterMs(0); // the dialog at the first check, however fast the machine
         table = form->Table->AllText();
         Type({"0", "1", "200000000", "50", "3"});
     }
@@ -352,6 +359,83 @@ TEST_F(OdesolveLongRun, EscapeCancelsEvenAfterAClickOnTheWindow)
     EXPECT_TRUE(form->Button1->isEnabled());
 }
 
+TEST_F(OdesolveLongRun, ReturnOnTheProgressDialogDoesNotCancel)
+{
+    bool cancelledByReturn = true;
+    ProgressWatcher watcher([&](QDialog* dialog) {
+        auto* progress = static_cast<QProgressDialog*>(dialog);
+        auto* cancel = dialog->findChild<QPushButton*>("cancel");
+        cancel->setFocus();
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QTest::keyClick(cancel, Qt::Key_Enter);
+        cancelledByReturn = progress->wasCanceled();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_FALSE(cancelledByReturn);
+    ExpectNothingChanged();
+}
+
+// The counts in the progress text are grouped as the locale groups digits.
+TEST_F(OdesolveWindow, TheProgressTextGroupsDigitsAsTheLocaleDoes)
+{
+    struct Case {
+        QLocale locale;
+        QString ending;
+    };
+    const Case cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), " of 200,000,000"},
+                          {QLocale(QLocale::German, QLocale::Germany), " of 200.000.000"},
+                          {QLocale::c(), " of 200000000"}};
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        Reopen(0);
+        Type({"0", "1", "200000000", "50", "3"});
+        ProgressWatcher watcher([](QDialog* dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        });
+        EXPECT_TRUE(Click().isEmpty());
+        EXPECT_TRUE(watcher.seen());
+        EXPECT_TRUE(watcher.label.startsWith("Steps done: ")) << watcher.label.toStdString();
+        EXPECT_TRUE(watcher.label.endsWith(c.ending)) << watcher.label.toStdString();
+    }
+}
+
+// However much a step costs, the event loop runs every few milliseconds: a
+// probe timer's ticks during a run of slow formulas are never far apart.
+TEST_F(OdesolveWindow, TheWindowAnswersDuringARunOfSlowFormulas)
+{
+    Reopen(0);
+    Type({"0", "1", "100000000", "50", "2"});
+    QString slow = "y2";
+    for (int i = 0; i < 300; ++i) slow += " + sin(x + y1 * " + QString::number(i) + ")";
+    form->Views->setCurrentWidget(form->Equations);
+    form->Equations->Formula[0]->setText(slow);
+    form->Equations->Formula[1]->setText("-y1");
+    QElapsedTimer clock;
+    qint64 last = -1, longestGap = 0;
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (last >= 0) longestGap = std::max(longestGap, now - last);
+        last = now;
+        ++ticks;
+    });
+    ProgressWatcher watcher([&](QDialog* dialog) {
+        clock.start();
+        probe.start(5);
+        QTimer::singleShot(600, dialog, [dialog] {
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        });
+    });
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_GE(ticks, 5);
+    EXPECT_LE(longestGap, 50);
+}
+
 TEST_F(OdesolveLongRun, TheProgressDialogsCloseBoxCancels)
 {
     ProgressWatcher watcher([](QDialog* dialog) { dialog->close(); });
@@ -363,7 +447,7 @@ TEST_F(OdesolveLongRun, TheProgressDialogsCloseBoxCancels)
 
 TEST_F(OdesolveWindow, ARunLongerThanTheDelayShowsProgressThenItsResults)
 {
-    form->SetShowProgressAfterMs(0);
+    Reopen(0);
     Type({"0", "10", "200000", "50", "3"});
     ProgressWatcher watcher([](QDialog*) {});
     EXPECT_TRUE(Click().isEmpty());
@@ -375,7 +459,7 @@ TEST_F(OdesolveWindow, ARunLongerThanTheDelayShowsProgressThenItsResults)
 
 TEST_F(OdesolveWindow, ARunShorterThanTheDelayShowsNoProgress)
 {
-    form->SetShowProgressAfterMs(24 * 3600 * 1000);
+    Reopen(24 * 3600 * 1000);
     Type({"0", "10", "200000", "50", "3"});
     ProgressWatcher watcher([](QDialog*) {});
     EXPECT_TRUE(Click().isEmpty());
@@ -670,8 +754,9 @@ TEST_F(OdesolveWindow, AFaultDuringTheCheckIsReportedAndClearsTheEstimate)
 
 namespace {
 
-TEST_F(OdesolveWindow, ACheckOfOverHalfASecondShowsProgressAndCancelKeepsEverything)
+TEST_F(OdesolveWindow, ACheckShowingProgressCanBeCancelledAndKeepsEverything)
 {
+    Reopen(0); // the dialog at the first check, however fast the machine
     Type({"0", "10", "20000000", "50", "3"});
     ASSERT_TRUE(Click().isEmpty());
     const QString memo = form->Memo1->Text();
