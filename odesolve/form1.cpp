@@ -168,13 +168,19 @@ void TForm1::CheckAccuracyClick()
     const QString before = Table->Estimate->text();
     Table->ShowEstimate(QString());
     const IntegratorSession& run = Table->Run();
-    const std::int64_t steps = 2 * static_cast<std::int64_t>(run.NumIntervals);
     AccuracyEstimate estimate;
-    if (RunWithProgress(steps, [&](RunProgress& progress) { estimate = CheckAccuracy(run, &progress); }))
-        Table->ShowEstimate(QString::fromStdString(
-            AccuracyText(estimate, platform::LocaleDecimalSeparator().toStdString())));
-    else
+    if (RunWithProgress(AccuracyCheckSteps(run.NumIntervals),
+                        [&](RunProgress& progress) { estimate = RunAccuracyCheck(run, &progress); })) {
+        const std::string sep = platform::LocaleDecimalSeparator().toStdString();
+        estimate.boxesDiffer = BoxesDiffer(
+            run,
+            {Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
+             Edit4->text().toStdString(), Edit5->text().toStdString()},
+            Equations->Formulas(), Equations->StartingValues(), sep);
+        Table->ShowEstimate(QString::fromStdString(AccuracyText(estimate, sep)));
+    } else {
         Table->ShowEstimate(before);
+    }
 }
 
 void TForm1::changeEvent(QEvent* event)

@@ -24,6 +24,7 @@
 #include <QTimer>
 #include <QtCharts/QLineSeries>
 
+#include <cfenv>
 #include <functional>
 #include <memory>
 
@@ -712,13 +713,18 @@ TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
     DialogAnswerer answers({"OK"});
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(answers.seen().isEmpty());
-    const QStringList lines = form->Table->Estimate->text().split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 5) << form->Table->Estimate->text().toStdString();
+    const QStringList all = form->Table->Estimate->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(all.size(), 8) << form->Table->Estimate->text().toStdString();
+    // Which run it is, and that the boxes hold another now.
+    EXPECT_EQ(all[0], "For the last run: 10 steps over [0, 10].");
+    EXPECT_EQ(all[1], "The boxes now differ from that run.");
+    const QStringList lines = all.mid(2);
     EXPECT_EQ(lines[0], "Estimated error of the last row:");
     EXPECT_TRUE(lines[1].startsWith("y1: "));
     EXPECT_TRUE(lines[3].startsWith("y3: "));
     EXPECT_GT(lines[2].mid(4).toDouble(), 1e-8);
     EXPECT_TRUE(lines[4].contains("1E-10 of its size or more")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].startsWith("Observed order of convergence: ")) << lines[5].toStdString();
     EXPECT_EQ(form->Memo1->Text(), memo);
     EXPECT_TRUE(form->State().Solution == rows);
     EXPECT_EQ(form->Table->AllText(), table);
@@ -729,6 +735,26 @@ TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
     EXPECT_TRUE(form->Table->Estimate->text().isEmpty());
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(form->Table->Estimate->text().contains("less than 1E-10 of its size."));
+    EXPECT_TRUE(form->Table->Estimate->text().startsWith("For the last run: 1000 steps over [0, 10].\n"
+                                                         "Estimated error of the last row:\n"));
+}
+
+// The case: y1 stays finite at 17 steps of 1 and at 34 of 0.5, but
+// their difference overflows.
+TEST_F(OdesolveWindow, AnOverflowInTheChecksDifferenceIsAFaultAndLeavesTheFlags)
+{
+    Type({"0", "17", "17", "1", "1"});
+    form->Equations->Formula[0]->setText("1e307*cos(4*pi*x)");
+    ASSERT_TRUE(Click().isEmpty());
+    ASSERT_EQ(form->Memo1->Text(), "0\r0\r"); // y2 is the model's, 0 above NumEq
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_INVALID);
+    DialogAnswerer answers({"OK"});
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    ExpectErrorBox(answers.seen(), "Floating point overflow.");
+    EXPECT_TRUE(form->Table->Estimate->text().isEmpty());
+    EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID), FE_INVALID);
+    std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 TEST_F(OdesolveWindow, AFaultDuringTheCheckIsReportedAndClearsTheEstimate)
@@ -774,7 +800,8 @@ TEST_F(OdesolveWindow, ACheckShowingProgressCanBeCancelledAndKeepsEverything)
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(watcher.seen());
     EXPECT_EQ(clicksDuringCheck, 1);
-    EXPECT_TRUE(watcher.label.endsWith(" of 40000000")) << watcher.label.toStdString();
+    // Twice and four times the steps, as one count.
+    EXPECT_TRUE(watcher.label.endsWith(" of 120000000")) << watcher.label.toStdString();
     EXPECT_TRUE(answers.seen().isEmpty());
     EXPECT_EQ(form->Table->Estimate->text(), "an older estimate");
     EXPECT_EQ(form->Memo1->Text(), memo);
