@@ -84,16 +84,6 @@ void EstimateOrder(AccuracyEstimate& estimate, const TStateVector& last, const T
 std::string AccuracyText(const AccuracyEstimate& estimate, const std::string& sep)
 {
     std::string text;
-    if (estimate.numIntervals > 0) {
-        text += "For the last run: ";
-        text += std::to_string(estimate.numIntervals);
-        text += " steps over [";
-        text += platform::FloatToStr(estimate.lowLimit, sep);
-        text += sep == "," ? "; " : ", ";
-        text += platform::FloatToStr(estimate.upperLimit, sep);
-        text += "].\n";
-    }
-    if (estimate.boxesDiffer) text += "The boxes now differ from that run.\n";
     text += "Estimated error of the last row:\n";
     for (std::size_t i = 0; i < estimate.errors.size(); ++i) {
         text += 'y';
@@ -113,6 +103,16 @@ std::string AccuracyText(const AccuracyEstimate& estimate, const std::string& se
         text += estimate.orderNote;
         text += '\n';
     }
+    if (estimate.numIntervals > 0) {
+        text += "For the last run: ";
+        text += std::to_string(estimate.numIntervals);
+        text += " steps over [";
+        text += platform::FloatToStr(estimate.lowLimit, sep);
+        text += sep == "," ? "; " : ", ";
+        text += platform::FloatToStr(estimate.upperLimit, sep);
+        text += "].\n";
+    }
+    if (estimate.boxesDiffer) text += "The boxes now differ from that run.\n";
     return text;
 }
 

@@ -43,8 +43,9 @@ AccuracyEstimate EstimateAccuracy(const TStateVector& last, const TStateVector& 
 void EstimateOrder(AccuracyEstimate& estimate, const TStateVector& last, const TStateVector& lastOfDoubled,
                    const TStateVector& lastOfQuadrupled, int numEq);
 
-// The run it refers to ("For the last run: 1000 steps over [0, 10]."), one
-// line per component ("y1: 1.5E-9"), plain sentences, lines ended by a line feed.
+// One line per component ("y1: 1.5E-9"), plain sentences, then the run it
+// refers to ("For the last run: 1000 steps over [0, 10]."), lines ended by a
+// line feed.
 std::string AccuracyText(const AccuracyEstimate& estimate, const std::string& decimalSeparator);
 
 // Whether the boxes' texts now read as other inputs than `run`'s (or not at all).

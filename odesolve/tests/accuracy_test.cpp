@@ -157,9 +157,10 @@ TEST(Accuracy, TheModelConvergesWithOrderFourAndTheTextNamesTheRun)
     ASSERT_TRUE(e.order.has_value()) << e.orderNote;
     EXPECT_NEAR(*e.order, 4.0, 0.2);
     const std::string text = AccuracyText(e, ".");
-    EXPECT_EQ(text.substr(0, text.find('\n')), "For the last run: 100 steps over [0, 10].");
+    const std::string runLine = "For the last run: 100 steps over [0, 10].\n";
+    EXPECT_EQ(text.substr(text.size() - runLine.size()), runLine);
     EXPECT_NE(text.find("Observed order of convergence: "), std::string::npos);
-    EXPECT_EQ(AccuracyText(e, ",").substr(0, 42), "For the last run: 100 steps over [0; 10].\n");
+    EXPECT_NE(AccuracyText(e, ",").find("For the last run: 100 steps over [0; 10].\n"), std::string::npos);
 
     // At round-off, with a million steps, it says so instead.
     const AccuracyEstimate fine = RunAccuracyCheck(ModelRun("200000"));

@@ -713,18 +713,17 @@ TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
     DialogAnswerer answers({"OK"});
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(answers.seen().isEmpty());
-    const QStringList all = form->Table->Estimate->text().split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(all.size(), 8) << form->Table->Estimate->text().toStdString();
-    // Which run it is, and that the boxes hold another now.
-    EXPECT_EQ(all[0], "For the last run: 10 steps over [0, 10].");
-    EXPECT_EQ(all[1], "The boxes now differ from that run.");
-    const QStringList lines = all.mid(2);
+    const QStringList lines = form->Table->Estimate->text().split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 8) << form->Table->Estimate->text().toStdString();
     EXPECT_EQ(lines[0], "Estimated error of the last row:");
     EXPECT_TRUE(lines[1].startsWith("y1: "));
     EXPECT_TRUE(lines[3].startsWith("y3: "));
     EXPECT_GT(lines[2].mid(4).toDouble(), 1e-8);
     EXPECT_TRUE(lines[4].contains("1E-10 of its size or more")) << lines[4].toStdString();
     EXPECT_TRUE(lines[5].startsWith("Observed order of convergence: ")) << lines[5].toStdString();
+    // Which run it is, and that the boxes hold another now.
+    EXPECT_EQ(lines[6], "For the last run: 10 steps over [0, 10].");
+    EXPECT_EQ(lines[7], "The boxes now differ from that run.");
     EXPECT_EQ(form->Memo1->Text(), memo);
     EXPECT_TRUE(form->State().Solution == rows);
     EXPECT_EQ(form->Table->AllText(), table);
@@ -735,8 +734,7 @@ TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
     EXPECT_TRUE(form->Table->Estimate->text().isEmpty());
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(form->Table->Estimate->text().contains("less than 1E-10 of its size."));
-    EXPECT_TRUE(form->Table->Estimate->text().startsWith("For the last run: 1000 steps over [0, 10].\n"
-                                                         "Estimated error of the last row:\n"));
+    EXPECT_TRUE(form->Table->Estimate->text().endsWith("For the last run: 1000 steps over [0, 10].\n"));
 }
 
 // The case: y1 stays finite at 17 steps of 1 and at 34 of 0.5, but
