@@ -12,17 +12,26 @@
 
 namespace {
 
+// The user's locale for counts. The C locale groups no digits, though Qt's
+// system locale for it does.
+QLocale CountLocale()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C) locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
 // The counts grouped as the locale groups digits.
 QString StepsText(std::int64_t done, std::int64_t total)
 {
-    const QLocale locale;
+    const QLocale locale = CountLocale();
     return QStringLiteral("Steps done: %1 of %2").arg(locale.toString(qint64{done}), locale.toString(qint64{total}));
 }
 
 // "about 12 s", "about 3 min", "about 2 h".
 QString Duration(std::int64_t ms)
 {
-    const QLocale locale;
+    const QLocale locale = CountLocale();
     const std::int64_t s = (ms + 999) / 1000;
     if (s < 120) return QStringLiteral("about %1 s").arg(locale.toString(qint64{s}));
     if (s < 120 * 60) return QStringLiteral("about %1 min").arg(locale.toString(qint64{(s + 30) / 60}));
