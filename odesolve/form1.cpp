@@ -89,10 +89,15 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
 }
 
-// The free area right of the memo and below the button.
+// The memo and the tab area share what the window has beyond its designed
+// size: the memo grows down and across half the extra width, the tabs,
+// right of it and below the button, take the rest.
 void TForm1::placeViews()
 {
-    const int left = 296, top = 176;
+    const int extraWidth = std::max(0, width() - minimumWidth());
+    const int extraHeight = std::max(0, height() - minimumHeight());
+    Memo1->setGeometry(96, 224, 185 + extraWidth / 2, 89 + extraHeight);
+    const int left = 296 + extraWidth / 2, top = 176;
     Views->setGeometry(left, top, std::max(120, width() - left - 8), std::max(100, height() - top - 8));
 }
 

@@ -114,8 +114,12 @@ QString SolutionTable::textOf(const std::vector<int>& rows, const std::vector<in
 QString SolutionTable::SelectedText() const
 {
     if (!hasRun_) return QString();
+    const QModelIndexList selected = Grid->selectionModel()->selectedIndexes();
+    // One cell: its value alone, to paste where a number goes.
+    if (selected.size() == 1)
+        return QString::fromStdString(CellText(run_.Solution, selected[0].row(), selected[0].column(), sep_));
     std::set<int> rows, columns;
-    for (const QModelIndex& i : Grid->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& i : selected) {
         rows.insert(i.row());
         columns.insert(i.column());
     }

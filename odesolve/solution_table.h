@@ -26,7 +26,8 @@ public:
     // The accuracy estimate beside the table ("" clears it).
     void ShowEstimate(const QString& text);
 
-    // The selected cells (the rows and columns they span), with a header line.
+    // The selected cells (the rows and columns they span), with a header
+    // line; one cell alone is just its value.
     QString SelectedText() const;
     QString AllText() const;
 

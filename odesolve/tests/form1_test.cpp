@@ -27,6 +27,7 @@
 #include <cfenv>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using platform::DialogIcon;
 using platform::testing::DialogAnswerer;
@@ -207,6 +208,31 @@ QList<QLineSeries*> Curves(const TForm1& form)
     QList<QLineSeries*> out;
     for (QAbstractSeries* s : form.Chart->chart()->series()) out << qobject_cast<QLineSeries*>(s);
     return out;
+}
+
+// Enlarged, the memo grows down and across half the extra width and the tabs
+// take the rest; the window cannot be made smaller than designed.
+TEST_F(OdesolveWindow, TheMemoGrowsWithTheWindowWhichNeverShrinksBelowItsDesign)
+{
+    const QSize designed = form->size();
+    EXPECT_EQ(form->minimumSize(), designed);
+    struct Case {
+        QSize size;
+        QRect memo;
+    } cases[] = {{designed + QSize(200, 100), {96, 224, 285, 189}},
+                 {designed + QSize(1, 1), {96, 224, 185, 90}},
+                 {designed, {96, 224, 185, 89}},
+                 {QSize(100, 100), {96, 224, 185, 89}}};
+    for (const Case& c : cases) {
+        form->resize(c.size);
+        QTest::qWait(0);
+        EXPECT_EQ(form->size(), c.size.expandedTo(designed));
+        EXPECT_EQ(form->Memo1->geometry(), c.memo);
+        const QRect views = form->Views->geometry();
+        EXPECT_GE(views.left(), form->Memo1->geometry().right() + 8);
+        EXPECT_EQ(views.right(), form->width() - 9);
+        EXPECT_EQ(views.bottom(), form->height() - 9);
+    }
 }
 
 TEST_F(OdesolveWindow, ThePlotShowsTheLastSuccessfulRunAndKeepsIt)
@@ -588,6 +614,14 @@ TEST_F(OdesolveWindow, CtrlCAndTheContextMenuCopyTabSeparatedLinesWithAHeader)
     grid->selectionModel()->select(grid->model()->index(2, 1), QItemSelectionModel::Select);
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "y1\n" + y1at1 + "\n" + y1at2 + "\n");
+
+    // One cell: just its value, no header and no line end.
+    for (const auto& [row, column, value] : {std::tuple{1, 1, y1at1}, std::tuple{2, 0, QString("1")}}) {
+        grid->clearSelection();
+        grid->selectionModel()->select(grid->model()->index(row, column), QItemSelectionModel::Select);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), value);
+    }
 
     QStringList menu;
     for (QAction* action : grid->actions()) menu << action->text();
