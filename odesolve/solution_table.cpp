@@ -58,16 +58,16 @@ SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
     Estimate->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Estimate->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* side = new QVBoxLayout;
-    side->addWidget(CheckAccuracy);
-    side->addWidget(Estimate, 1);
-    auto* layout = new QHBoxLayout(this);
+    // The accuracy part below the grid, as high as its text and no more, so
+    // that the grid has the tab's whole width for its columns.
+    auto* accuracy = new QHBoxLayout;
+    accuracy->addWidget(CheckAccuracy, 0, Qt::AlignTop);
+    accuracy->addWidget(Estimate, 1);
+    Estimate->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(Grid, 1);
-    layout->addLayout(side);
-    // Room for the longest estimate line, so that no number wraps.
-    Estimate->setFixedWidth(
-        std::max(CheckAccuracy->sizeHint().width(), Estimate->fontMetrics().horizontalAdvance("y10: 9.99999999999999E-300")) + 4);
+    layout->addLayout(accuracy);
 }
 
 void SolutionTable::ShowRun(const IntegratorSession& run)

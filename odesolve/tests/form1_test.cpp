@@ -13,6 +13,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTableView>
 #include <QtCharts/QCategoryAxis>
 #include <QLocale>
@@ -589,6 +591,43 @@ TEST_F(OdesolveWindow, TheTableShowsEveryComponentOfEveryRowAndKeepsItOnARefusal
     ExpectErrorBox(Click(), "NumReturn must be at least 1.");
     EXPECT_EQ(form->Table->AllText(), copied);
     EXPECT_EQ(grid->model()->rowCount(), 5);
+}
+
+// The grid has the tab's whole width and the accuracy part below only the
+// height it needs; enlarged by what the columns lack, the window shows them
+// whole, each cell's text within its column.
+TEST_F(OdesolveWindow, TheTableHasTheTabsWidthAndTheAccuracyPartOnlyItsHeight)
+{
+    Type({"-1.25", "10", "1000", "50", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    QTest::mouseClick(form->Views->tabBar(), Qt::LeftButton, {},
+                      form->Views->tabBar()->tabRect(form->Views->indexOf(form->Table)).center());
+    ASSERT_EQ(form->Views->currentWidget(), form->Table);
+    QTableView* grid = form->Table->Grid;
+    QTest::qWait(0);
+    EXPECT_GE(grid->width(), form->Table->width() - 4);
+    const auto roomBelow = [&] { return form->Table->height() - grid->geometry().bottom(); };
+    EXPECT_LE(roomBelow(), form->Table->CheckAccuracy->height() + 12);
+
+    const int last = grid->model()->columnCount() - 1;
+    const auto lacking = [&] {
+        return grid->columnViewportPosition(last) + grid->columnWidth(last) - grid->viewport()->width();
+    };
+    if (lacking() > 0) {
+        form->resize(form->size() + QSize(2 * lacking() + 2, 0)); // the tabs take half of it
+        QTest::qWait(0);
+    }
+    EXPECT_LE(lacking(), 0);
+    for (int c = 0; c <= last; ++c)
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(Cell(grid, r, c)), grid->columnWidth(c)) << r << " " << c;
+
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    ASSERT_FALSE(form->Table->Estimate->text().isEmpty());
+    QTest::qWait(0);
+    QLabel* estimate = form->Table->Estimate;
+    EXPECT_GE(estimate->height(), estimate->heightForWidth(estimate->width())); // every line shows
+    EXPECT_LE(roomBelow(), estimate->heightForWidth(estimate->width()) + 12);
 }
 
 TEST_F(OdesolveWindow, CtrlCAndTheContextMenuCopyTabSeparatedLinesWithAHeader)
