@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
@@ -404,6 +405,32 @@ TEST_F(OdesolveLongRun, ReturnOnTheProgressDialogDoesNotCancel)
     EXPECT_TRUE(Click().isEmpty());
     EXPECT_TRUE(watcher.seen());
     EXPECT_FALSE(cancelledByReturn);
+    ExpectNothingChanged();
+}
+
+// After the first second the text adds the time left; the count stays first.
+TEST_F(OdesolveLongRun, TheProgressTextShowsTheTimeLeftOnceItCanBeEstimated)
+{
+    QString later;
+    QTimer poll; // between the run's steps, as the run lets the event loop go on
+    ProgressWatcher watcher([&](QDialog* dialog) {
+        QObject::connect(&poll, &QTimer::timeout, dialog, [&later, &poll, dialog] {
+            const QString text = dialog->findChild<QLabel*>("steps")->text();
+            if (!text.contains("\nTime left: about ")) return;
+            later = text;
+            poll.stop();
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        });
+        poll.start(10);
+    });
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_FALSE(watcher.label.contains("Time left")) << watcher.label.toStdString();
+    const QStringList lines = later.split('\n');
+    ASSERT_EQ(lines.size(), 2) << later.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Steps done: ") && lines[0].endsWith(" of 200000000")) << later.toStdString();
+    EXPECT_TRUE(QRegularExpression("^Time left: about \\d+ (s|min|h)$").match(lines[1]).hasMatch())
+        << later.toStdString();
     ExpectNothingChanged();
 }
 
