@@ -10,6 +10,7 @@
 #include "odesolve/return_points.h"
 #include "platform/fpfault.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <type_traits>
@@ -139,7 +140,7 @@ struct NoControl {
 };
 
 // Checks by the clock, not by a count of steps: the steps between two
-// checks double or halve so that each stretch takes about kCheckEveryNs,
+// checks grow or shrink so that each stretch takes about kCheckEveryNs,
 // whatever a step costs. The clock is read once per stretch, never per step.
 struct ReportTo {
     static constexpr bool kActive = true;
@@ -156,8 +157,10 @@ struct ReportTo {
     {
         const auto now = std::chrono::steady_clock::now();
         const std::int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(now - since).count();
+        // Grown slowly, shrunk at once: a stretch that took far too long
+        // says at once how many steps fit.
         if (took < kCheckEveryNs / 2 && stretch < kMaxStretch) stretch *= 2;
-        else if (took > 2 * kCheckEveryNs && stretch > 1) stretch /= 2;
+        else if (took > 2 * kCheckEveryNs) stretch = std::max<std::int64_t>(1, stretch * kCheckEveryNs / took);
         const bool goOn = control.Continue(done, total);
         since = std::chrono::steady_clock::now(); // the caller's own time is not the stepping's
         return goOn;
