@@ -14,8 +14,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <set>
-#include <type_traits>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 namespace {
