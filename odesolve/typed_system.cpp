@@ -262,9 +262,9 @@ std::string ParserFault(const mu::Parser::exception_type& e, const std::string& 
     case mu::ecTOO_FEW_PARAMS:
         return "too few values for" + what;
     case mu::ecEXPRESSION_TOO_LONG:
-        return "longer than " + std::to_string(mu::MaxLenExpression) + " characters";
+        return Joined({"longer than ", std::to_string(mu::MaxLenExpression), " characters"});
     case mu::ecIDENTIFIER_TOO_LONG:
-        return "a name longer than " + std::to_string(mu::MaxLenIdentifier) + " characters" + at;
+        return Joined({"a name longer than ", std::to_string(mu::MaxLenIdentifier), " characters", at});
     default:
         return "cannot be read" + at;
     }
