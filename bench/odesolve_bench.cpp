@@ -61,6 +61,25 @@ State3 Ours()
     return {solution[50][1], solution[50][2], solution[50][3]};
 }
 
+// A progress control that asks for nothing: what the checks by the clock cost
+// a run, against the run with no control at all.
+class GoOn : public TRunControl {
+public:
+    bool Continue(std::int64_t, std::int64_t) override { return true; }
+};
+
+State3 OursWatched()
+{
+    TStateVector init{};
+    init[0] = kLow;
+    TSolutionMatrix solution{};
+    std::uint8_t code = 0;
+    GoOn goOn;
+    SolveModelRK4(3, init, 50, kLow, kHigh, static_cast<std::int32_t>(gSteps), solution, code, &goOn);
+    if (code != 0) std::abort();
+    return {solution[50][1], solution[50][2], solution[50][3]};
+}
+
 State3 Odeint()
 {
     boost::numeric::odeint::runge_kutta4<State3> stepper;
@@ -95,6 +114,7 @@ void BM_Run(benchmark::State& state)
 }
 
 BENCHMARK(BM_Run<Ours>)->Name("SolveModelRK4")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Run<OursWatched>)->Name("SolveModelRK4_with_progress_checks")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Run<Odeint>)->Name("odeint_runge_kutta4")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Run<Gsl>)->Name("gsl_odeiv2_step_rk4")->Unit(benchmark::kMillisecond);
 
@@ -179,6 +199,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "time per step, ours / odeint: %.2f\n", o / b);
         std::fprintf(stderr, "time per step, ours / gsl:    %.2f\n", o / g);
     }
+    if (const double w = reporter.seconds["SolveModelRK4_with_progress_checks"]; o > 0 && w > 0)
+        std::fprintf(stderr, "progress checks by the clock cost: %+.2f %%\n", 100 * (w / o - 1));
     PrintPeakMemory(argv[0]);
     benchmark::Shutdown();
     return same ? 0 : 1;

@@ -211,3 +211,43 @@ def test_check_accuracy_shows_the_estimate_and_keeps_the_memo(app):
     assert "y3: " in text and "1E-10 of its size or more" in text, text
     assert memo(app) == before
     assert app.no_dialog()
+
+
+def test_a_fault_in_a_typed_system_names_the_equation_and_x(app):
+    before = first_run(app)
+    show_equations(app)
+    type_into(app, "y1'", "0")
+    type_into(app, "y2'", "1/(x - 0.5)")
+    fill(app, "0", "1", "2", "2", "2")
+    run(app)
+    # The first step's stages are at x = 0, 0.25, 0.25 and 0.5.
+    expect_error(app, "y2' at x = 0.5: Floating point division by zero.").press("OK")
+    assert app.no_dialog()
+    assert app.text(app.find("y2'", "text")) == "1/(x - 0.5)"
+    assert memo(app) == before
+
+
+def test_rows_above_num_eq_are_greyed_as_it_is_typed(app):
+    show_equations(app)
+    sensitive = app.pyatspi.STATE_SENSITIVE
+
+    def greyed(n):
+        label = app.find(f"y{n}' =", "label")
+        return not label.getState().contains(sensitive)
+
+    type_into(app, "NumEq", "2")
+    app.eventually("rows 3 to 10 greyed", lambda: all(greyed(n) for n in range(3, 11)))
+    assert not greyed(1) and not greyed(2)
+    assert app.find("y3'", "text").description == "Not used: above NumEq"
+    type_into(app, "NumEq", "4")
+    app.eventually("rows 3 and 4 in use again", lambda: not greyed(3) and not greyed(4))
+    assert greyed(5)
+    # y3' faults, but takes no part with NumEq 2.
+    type_into(app, "y1'", "1")
+    type_into(app, "y2'", "y1")
+    type_into(app, "y3'", "1/0")
+    fill(app, "0", "2", "4", "4", "2")
+    run(app)
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
+    assert memo(app).split("\n")[:5] == ["0", "0.125", "0.5", "1.125", "2"], memo(app)
+    assert app.no_dialog()

@@ -5,6 +5,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "platform/errors.h"
+#include "platform/floatconv.h"
+
+#include <algorithm>
+#include <cmath>
+
 EquationsPanel::EquationsPanel(const std::string& sep, QWidget* parent) : QScrollArea(parent), separator_(sep)
 {
     setObjectName(QStringLiteral("Equations"));
@@ -41,6 +47,8 @@ EquationsPanel::EquationsPanel(const std::string& sep, QWidget* parent) : QScrol
         grid->addWidget(start, i + 1, 3);
         Formula[static_cast<std::size_t>(i)] = formula;
         StartingValue[static_cast<std::size_t>(i)] = start;
+        FormulaLabel[static_cast<std::size_t>(i)] = label;
+        StartLabel[static_cast<std::size_t>(i)] = startLabel;
     }
     grid->setColumnStretch(1, 1);
 
@@ -88,4 +96,28 @@ void EquationsPanel::FollowSeparator(const std::string& sep)
     separator_ = sep;
     Help->setText(QString::fromStdString(FormulaHelp(sep)));
     for (QLineEdit* f : Formula) f->setToolTip(Help->text());
+}
+
+void EquationsPanel::ShowUsed(int numEq)
+{
+    for (int i = 0; i < kMaxEquations; ++i) {
+        const bool used = i < numEq;
+        const auto k = static_cast<std::size_t>(i);
+        FormulaLabel[k]->setEnabled(used);
+        StartLabel[k]->setEnabled(used);
+        const QString note = used ? QString() : QStringLiteral("Not used: above NumEq");
+        Formula[k]->setAccessibleDescription(note);
+        StartingValue[k]->setAccessibleDescription(note);
+    }
+}
+
+int EquationsPanel::UsedRows(const std::string& text, const std::string& sep)
+{
+    try {
+        const double n = std::trunc(platform::StrToFloat(text, sep));
+        if (std::isnan(n)) return kMaxEquations;
+        return static_cast<int>(std::clamp(n, 0.0, static_cast<double>(kMaxEquations)));
+    } catch (const platform::Error&) {
+        return kMaxEquations; // the run will say what is wrong with it
+    }
 }

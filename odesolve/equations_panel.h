@@ -24,6 +24,9 @@ public:
     std::array<QLineEdit*, kMaxEquations> StartingValue{}; // "y1(x0)" ... "y10(x0)"
     QPushButton* BuiltIn = nullptr;                          // "Built-in model"
     QLabel* Help = nullptr;
+    // The labels of each row, greyed while the row is above NumEq.
+    std::array<QLabel*, kMaxEquations> FormulaLabel{};
+    std::array<QLabel*, kMaxEquations> StartLabel{};
 
     TEquationTexts Formulas() const;
     TEquationTexts StartingValues() const;
@@ -32,6 +35,10 @@ public:
     // Numbers now use decimalSeparator: boxes still holding a built-in text
     // get it in the new format.
     void FollowSeparator(const std::string& decimalSeparator);
+    // Rows 1..numEq take part in a run, the others are shown as unused.
+    void ShowUsed(int numEq);
+    // The NumEq box's text as a count for ShowUsed: all ten while it is no number.
+    static int UsedRows(const std::string& numEqText, const std::string& decimalSeparator);
 
 private:
     std::string separator_;

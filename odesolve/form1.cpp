@@ -43,7 +43,7 @@ QWidget* NewPlotTab(SolutionChart* chart)
 
 } // namespace
 
-TForm1::TForm1() : showProgressAfterMs_(RunProgress::kShowAfterMs)
+TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfterMs)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -80,14 +80,24 @@ TForm1::TForm1() : showProgressAfterMs_(RunProgress::kShowAfterMs)
     platform::ChainTabOrder({Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Memo1});
     Edit1->setFocus();
 
+    // Rows above NumEq are greyed as it is typed.
+    connect(Edit5, &QLineEdit::textChanged, Equations, [this](const QString& text) {
+        Equations->ShowUsed(
+            EquationsPanel::UsedRows(text.toStdString(), platform::LocaleDecimalSeparator().toStdString()));
+    });
     OnClick(Button1, &TForm1::Button1Click);
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
 }
 
-// The free area right of the memo and below the button.
+// The memo and the tab area share what the window has beyond its designed
+// size: the memo grows down and across half the extra width, the tabs,
+// right of it and below the button, take the rest.
 void TForm1::placeViews()
 {
-    const int left = 296, top = 176;
+    const int extraWidth = std::max(0, width() - minimumWidth());
+    const int extraHeight = std::max(0, height() - minimumHeight());
+    Memo1->setGeometry(96, 224, 185 + extraWidth / 2, 89 + extraHeight);
+    const int left = 296 + extraWidth / 2, top = 176;
     Views->setGeometry(left, top, std::max(120, width() - left - 8), std::max(100, height() - top - 8));
 }
 
@@ -163,13 +173,19 @@ void TForm1::CheckAccuracyClick()
     const QString before = Table->Estimate->text();
     Table->ShowEstimate(QString());
     const IntegratorSession& run = Table->Run();
-    const std::int64_t steps = 2 * static_cast<std::int64_t>(run.NumIntervals);
     AccuracyEstimate estimate;
-    if (RunWithProgress(steps, [&](RunProgress& progress) { estimate = CheckAccuracy(run, &progress); }))
-        Table->ShowEstimate(QString::fromStdString(
-            AccuracyText(estimate, platform::LocaleDecimalSeparator().toStdString())));
-    else
+    if (RunWithProgress(AccuracyCheckSteps(run.NumIntervals),
+                        [&](RunProgress& progress) { estimate = RunAccuracyCheck(run, &progress); })) {
+        const std::string sep = platform::LocaleDecimalSeparator().toStdString();
+        estimate.boxesDiffer = BoxesDiffer(
+            run,
+            {Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
+             Edit4->text().toStdString(), Edit5->text().toStdString()},
+            Equations->Formulas(), Equations->StartingValues(), sep);
+        Table->ShowEstimate(QString::fromStdString(AccuracyText(estimate, sep)));
+    } else {
         Table->ShowEstimate(before);
+    }
 }
 
 void TForm1::changeEvent(QEvent* event)

@@ -19,7 +19,9 @@
 class TForm1 : public platform::TForm {
     Q_OBJECT
 public:
-    TForm1();
+    // A run expected to take longer than showProgressAfterMs shows its progress.
+    explicit TForm1(int showProgressAfterMs = kShowProgressAfterMs);
+    static constexpr int kShowProgressAfterMs = 500;
 
     QLabel* Label1;
     QLabel* Label2;
@@ -42,9 +44,6 @@ public:
 
     const IntegratorSession& State() const { return state_; }
     bool Running() const { return progress_ != nullptr; }
-
-    // How long a run must be expected to take before it shows its progress.
-    void SetShowProgressAfterMs(int ms) { showProgressAfterMs_ = ms; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -69,7 +68,7 @@ private:
     IntegratorSession state_;
     class RunProgress* progress_ = nullptr; // while a run is in progress
     bool closeAfterRun_ = false;             // the window was closed during the run
-    int showProgressAfterMs_;
+    const int showProgressAfterMs_;
 };
 
 extern TForm1* Form1;

@@ -10,7 +10,10 @@
 #include "odesolve/return_points.h"
 #include "platform/fpfault.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 using TSlopes = std::array<double, kMaxEquations + 1>; // [1..10]; [0] never set or read
@@ -71,11 +74,41 @@ struct FixedEqCount {
     }
 };
 
-// next := the state one step of size h after cur. Elements of next above
-// numEq are left as they are (the caller keeps them equal to cur's).
+// Where x goes from one step to the next: a policy of the evaluator.
+// By repeated addition, x(n) = x(n-1) + h, as the built-in model's design has
+// it (its rows stay bit for bit as they were).
+struct XByAddition {
+    double x0, h, upper;
+    std::int64_t last;
+    template <class A>
+    double At(std::int64_t, double previous) const { return A::Add(previous, h); }
+};
+
+// Afresh on the grid, x(n) = x0 + n h, so that x does not drift over many
+// steps; the last step lands on the upper limit itself.
+struct XOnGrid {
+    double x0, h, upper;
+    std::int64_t last;
+    template <class A>
+    double At(std::int64_t n, double) const
+    {
+        return n == last ? upper : A::Add(x0, A::Mul(static_cast<double>(n), h));
+    }
+};
+
+// An evaluator may choose the grid with `static constexpr bool kXOnGrid = true`.
+template <class Eval>
+concept ChoosesXOnGrid = Eval::kXOnGrid;
+
+template <class Eval>
+using XRuleOf = std::conditional_t<ChoosesXOnGrid<Eval>, XOnGrid, XByAddition>;
+
+// next := the state one step of size h after cur, whose x ends at xEnd.
+// Elements of next above numEq are left as they are (the caller keeps them
+// equal to cur's).
 template <class A, class Eval, class Count>
 inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
-                    Count count, const Eval& eval)
+                    double xEnd, Count count, const Eval& eval)
 {
     TStateVector& s = w.stage;
     eval.template EvalDerivatives<A>(cur, h, w.k1);
@@ -84,10 +117,10 @@ inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, dou
     eval.template EvalDerivatives<A>(s, h, w.k2);
     count.ForEach([&](int i) { s[i] = A::Add(cur[i], A::Mul(0.5, w.k2[i])); });
     eval.template EvalDerivatives<A>(s, h, w.k3);
-    s[0] = A::Add(cur[0], h);
+    s[0] = xEnd;
     count.ForEach([&](int i) { s[i] = A::Add(cur[i], w.k3[i]); });
     eval.template EvalDerivatives<A>(s, h, w.k4);
-    next[0] = A::Add(cur[0], h);
+    next[0] = xEnd;
     count.ForEach([&](int i) {
         const double twoK2 = A::Mul(2.0, w.k2[i]);
         const double a = A::Add(w.k1[i], twoK2);
@@ -102,52 +135,78 @@ inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, dou
 // No progress reports: the loop pays nothing for them.
 struct NoControl {
     static constexpr bool kActive = false;
+    std::int64_t Stretch() const { return 0; }
     bool Continue(std::int64_t, std::int64_t) { return true; }
 };
 
+// Checks by the clock, not by a count of steps: the steps between two
+// checks grow or shrink so that each stretch takes about kCheckEveryNs,
+// whatever a step costs. The clock is read once per stretch, never per step.
 struct ReportTo {
     static constexpr bool kActive = true;
+    static constexpr std::int64_t kCheckEveryNs = 10'000'000;
+    static constexpr std::int64_t kMaxStretch = std::int64_t{1} << 24;
     TRunControl& control;
-    bool Continue(std::int64_t done, std::int64_t total) { return control.Continue(done, total); }
+    std::int64_t stretch = 1; // the first step alone shows what a step costs
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+
+    // The steps to go before the next check.
+    std::int64_t Stretch() const { return stretch; }
+
+    bool Continue(std::int64_t done, std::int64_t total)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const std::int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(now - since).count();
+        // Grown slowly, shrunk at once: a stretch that took far too long
+        // says at once how many steps fit.
+        if (took < kCheckEveryNs / 2 && stretch < kMaxStretch) stretch *= 2;
+        else if (took > 2 * kCheckEveryNs) stretch = std::max<std::int64_t>(1, stretch * kCheckEveryNs / took);
+        const bool goOn = control.Continue(done, total);
+        since = std::chrono::steady_clock::now(); // the caller's own time is not the stepping's
+        return goOn;
+    }
 };
 
-inline constexpr std::int64_t kStepsPerCheck = 4096;
-
 // Steps numIntervals times from init, handing each state (step 0 included)
-// to observe(step, state). Flags are tested once per step; a step that
+// to observe(step, state); x follows the evaluator's rule and the last state's
+// x is `upper` on the grid. Flags are tested once per step; a step that
 // raised one is replayed operation by operation, which throws the first
 // fault. Call inside a platform::fp::FaultScope.
 template <class Eval, class Observer, class Control, class Count>
-void IntegrateFixed(const TStateVector& init, Count numEq, double h, std::int64_t numIntervals,
+void IntegrateFixed(const TStateVector& init, Count numEq, double h, double upper, std::int64_t numIntervals,
                     const Eval& eval, Observer& observe, Control& control)
 {
     using namespace platform::fp;
+    using XRule = XRuleOf<Eval>;
     TStateVector a = init, b = init;
     Rk4Work w;
     w.stage = init; // elements above numEq keep the current state's values
     TStateVector* cur = &a;
     TStateVector* next = &b;
     const double half = CheckedArith::Div(h, 2.0);
+    const XRule xs{init[0], h, upper, numIntervals};
     observe(0, *cur);
-    std::int64_t untilCheck = kStepsPerCheck;
+    std::int64_t untilCheck = control.Stretch();
     for (std::int64_t n = 1; n <= numIntervals; ++n) {
-        Rk4Step<PlainArith>(*cur, *next, w, h, half, numEq, eval);
+        const double xEnd = xs.template At<PlainArith>(n, (*cur)[0]);
+        Rk4Step<PlainArith>(*cur, *next, w, h, half, xEnd, numEq, eval);
         Publish(next);
         Publish(&w);
         const int raised = Eval::kSseOnly ? RaisedSseFaults() : RaisedFaults();
         if (raised) {
             ClearFaults();
-            Rk4Step<CheckedArith>(*cur, *next, w, h, half, numEq, eval);
+            Rk4Step<CheckedArith>(*cur, *next, w, h, half, xs.template At<CheckedArith>(n, (*cur)[0]), numEq,
+                                  eval);
             ThrowFault(raised); // the replay found nothing: report what the step raised
         }
         std::swap(cur, next);
         observe(n, *cur);
         if constexpr (Control::kActive) {
             if (--untilCheck == 0) {
-                untilCheck = kStepsPerCheck;
                 const bool goOn = control.Continue(n, numIntervals);
                 ClearFaults(); // whatever the caller's code raised is not the run's
                 if (!goOn) throw SolveCancelled();
+                untilCheck = control.Stretch();
             }
         }
     }
@@ -156,15 +215,15 @@ void IntegrateFixed(const TStateVector& init, Count numEq, double h, std::int64_
 // The stepping for one evaluator: rows 0..numReturn of `rows`.
 template <class Eval, class Count>
 void RunSteps(const Eval& eval, Count numEq, const TStateVector& init, std::int32_t numReturn,
-              double h, std::int32_t numIntervals, TSolutionMatrix& rows, TRunControl* control)
+              double h, double upper, std::int32_t numIntervals, TSolutionMatrix& rows, TRunControl* control)
 {
     ReturnPoints keep(numIntervals, numReturn, rows);
     if (control) {
         ReportTo report{*control};
-        IntegrateFixed(init, numEq, h, numIntervals, eval, keep, report);
+        IntegrateFixed(init, numEq, h, upper, numIntervals, eval, keep, report);
     } else {
         NoControl none;
-        IntegrateFixed(init, numEq, h, numIntervals, eval, keep, none);
+        IntegrateFixed(init, numEq, h, upper, numIntervals, eval, keep, none);
     }
 }
 
@@ -186,6 +245,6 @@ void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValu
     const double h = CheckedArith::Div(width, static_cast<double>(NumIntervals));
 
     TSolutionMatrix rows;
-    RunSteps(eval, numEq, InitialValues, NumReturn, h, NumIntervals, rows, control);
+    RunSteps(eval, numEq, InitialValues, NumReturn, h, UpperLimit, NumIntervals, rows, control);
     for (std::int32_t r = 0; r <= NumReturn; ++r) Solution[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r)];
 }

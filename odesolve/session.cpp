@@ -39,6 +39,7 @@ void IntegratorSession::ResetInputs()
     DerivTable = ModelDerivTable();
     Equations = RightHandSides::BuiltInModel;
     Typed.reset();
+    FormulaTexts = {};
 }
 
 void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, const std::string& sep)
@@ -58,14 +59,27 @@ void IntegratorSession::ReadEquations(const TEquationTexts& formulas, const TEqu
                                       const std::string& sep)
 {
     std::shared_ptr<TypedSystem> typed;
-    if (formulas != BuiltInFormulas(sep)) typed = std::make_shared<TypedSystem>(formulas, sep);
+    if (formulas != BuiltInFormulas(sep)) typed = std::make_shared<TypedSystem>(formulas, sep, NumEq);
     std::array<double, kMaxEquations> starts{};
-    for (std::size_t i = 0; i < starts.size(); ++i) starts[i] = platform::StrToFloat(startingValues[i], sep);
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        // The box's name before the reason, the reason's kind kept.
+        std::string box = "y";
+        box += std::to_string(i + 1);
+        box += "(x0)";
+        try {
+            starts[i] = platform::StrToFloat(startingValues[i], sep);
+        } catch (const platform::FloatError& e) {
+            throw platform::FloatError(e.fault(), box);
+        } catch (const platform::ConversionError& e) {
+            throw platform::ConversionError(box + ": " + e.what());
+        }
+    }
 
     if (typed) {
         Typed = std::move(typed);
         Equations = RightHandSides::Typed;
     }
+    FormulaTexts = formulas;
     // Equations above NumEq keep their starting values, as the formulas see them.
     std::copy(starts.begin(), starts.end(), InitialValues.begin() + 1);
 }

@@ -28,6 +28,8 @@ struct IntegratorSession {
     // The typed right-hand sides while they differ from the built-in model's;
     // copies of the session share them.
     std::shared_ptr<TypedSystem> Typed;
+    // The formulas as typed for this run (empty before ReadEquations).
+    TEquationTexts FormulaTexts{};
 
     // The inputs, the starting state and the code to zero; the model's table
     // and the built-in model chosen.
@@ -37,9 +39,9 @@ struct IntegratorSession {
     // inputs read before it keeping their new values.
     void ReadInputs(const std::array<std::string, 5>& texts, const std::string& decimalSeparator);
 
-    // After ReadInputs: the ten formulas, then the ten starting values of y1..y10,
-    // stopping with the error of the first bad one. The built-in model's own
-    // formulas keep its table.
+    // After ReadInputs: the formulas up to NumEq, then the ten starting values
+    // of y1..y10, stopping with the error of the first bad one, which names its
+    // box ("y2(x0): ..."). The built-in model's own formulas keep its table.
     void ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
                        const std::string& decimalSeparator);
 

@@ -58,16 +58,16 @@ SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
     Estimate->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Estimate->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
-    auto* side = new QVBoxLayout;
-    side->addWidget(CheckAccuracy);
-    side->addWidget(Estimate, 1);
-    auto* layout = new QHBoxLayout(this);
+    // The accuracy part below the grid, as high as its text and no more, so
+    // that the grid has the tab's whole width for its columns.
+    auto* accuracy = new QHBoxLayout;
+    accuracy->addWidget(CheckAccuracy, 0, Qt::AlignTop);
+    accuracy->addWidget(Estimate, 1);
+    Estimate->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(Grid, 1);
-    layout->addLayout(side);
-    // Room for the longest estimate line, so that no number wraps.
-    Estimate->setFixedWidth(
-        std::max(CheckAccuracy->sizeHint().width(), Estimate->fontMetrics().horizontalAdvance("y10: 9.99999999999999E-300")) + 4);
+    layout->addLayout(accuracy);
 }
 
 void SolutionTable::ShowRun(const IntegratorSession& run)
@@ -114,8 +114,12 @@ QString SolutionTable::textOf(const std::vector<int>& rows, const std::vector<in
 QString SolutionTable::SelectedText() const
 {
     if (!hasRun_) return QString();
+    const QModelIndexList selected = Grid->selectionModel()->selectedIndexes();
+    // One cell: its value alone, to paste where a number goes.
+    if (selected.size() == 1)
+        return QString::fromStdString(CellText(run_.Solution, selected[0].row(), selected[0].column(), sep_));
     std::set<int> rows, columns;
-    for (const QModelIndex& i : Grid->selectionModel()->selectedIndexes()) {
+    for (const QModelIndex& i : selected) {
         rows.insert(i.row());
         columns.insert(i.column());
     }

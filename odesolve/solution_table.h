@@ -1,7 +1,7 @@
 #pragma once
 // The "Table" tab: every component of every returned row of the last
 // successful run, to read and to copy (Ctrl+C, or "Copy" and "Copy all" in
-// the context menu), and beside it "Check accuracy" with its estimate.
+// the context menu), and below it "Check accuracy" with its estimate.
 
 #include "odesolve/session.h"
 
@@ -26,7 +26,8 @@ public:
     // The accuracy estimate beside the table ("" clears it).
     void ShowEstimate(const QString& text);
 
-    // The selected cells (the rows and columns they span), with a header line.
+    // The selected cells (the rows and columns they span), with a header
+    // line; one cell alone is just its value.
     QString SelectedText() const;
     QString AllText() const;
 

@@ -24,9 +24,11 @@ std::string FormulaHelp(const std::string& decimalSeparator);
 
 class TypedSystem {
 public:
-    // Checks equations 1 to 10 in order and throws platform::Error naming the
-    // first bad one, e.g. "y2': unknown name "z"". An empty formula is 0.
-    TypedSystem(const TEquationTexts& formulas, const std::string& decimalSeparator);
+    // Checks equations 1 to numEq in order and throws platform::Error naming
+    // the first bad one, e.g. "y2': unknown name "z"". An empty formula is 0,
+    // and so is every equation above numEq, unchecked. A fault in a run names
+    // the equation and the stage's x, written with decimalSeparator.
+    TypedSystem(const TEquationTexts& formulas, const std::string& decimalSeparator, int numEq = kMaxEquations);
     ~TypedSystem();
     // The evaluator holds the addresses of the members below.
     TypedSystem(const TypedSystem&) = delete;
@@ -56,4 +58,5 @@ private:
     // The indices into vars_ that some formula reads, ascending.
     std::array<std::uint8_t, kMaxEquations + 1> read_{};
     int numRead_ = 0;
+    std::string separator_; // the locale's, for the x in a fault's message
 };

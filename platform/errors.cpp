@@ -14,6 +14,11 @@ const char* FloatFaultMessage(FloatFault fault) noexcept
 
 FloatError::FloatError(FloatFault fault) : Error(FloatFaultMessage(fault)), fault_(fault) {}
 
+FloatError::FloatError(FloatFault fault, const std::string& where)
+    : Error(where + ": " + FloatFaultMessage(fault)), fault_(fault)
+{
+}
+
 ConversionError NotAFloat(const std::string& text)
 {
     return ConversionError("'" + text + "' is not a valid floating point value");

@@ -24,6 +24,8 @@ enum class FloatFault { Overflow, DivisionByZero, InvalidOperation };
 class FloatError : public Error {
 public:
     explicit FloatError(FloatFault fault);
+    // "where: " before the fault's own message.
+    FloatError(FloatFault fault, const std::string& where);
     FloatFault fault() const noexcept { return fault_; }
 
 private:

@@ -29,6 +29,8 @@ void TForm::SetBounds(int left, int top, int width, int height)
 {
     outerSize_ = QSize(width, height);
     frameFitted_ = false;
+    // Never smaller than designed, so that no control is ever cut off.
+    setMinimumSize(width, height);
     resize(width, height);
     move(left, top);
     fitFrame();
@@ -43,7 +45,9 @@ void TForm::fitFrame()
     const int dh = frame.height() - client.height();
     if (dw <= 0 && dh <= 0) return; // no frame reported (yet)
     frameFitted_ = true;
-    resize(outerSize_.width() - dw, outerSize_.height() - dh);
+    const QSize designed(outerSize_.width() - dw, outerSize_.height() - dh);
+    setMinimumSize(designed);
+    resize(designed);
 }
 
 void TForm::FormKeyDown(std::uint16_t, Qt::KeyboardModifiers) {}

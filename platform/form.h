@@ -25,6 +25,7 @@ public:
 
     // Left and top of the frame on the screen, width and height of the frame;
     // where the window system reports no frame the client area takes the size.
+    // The window can then be enlarged, never made smaller than that size.
     void SetBounds(int left, int top, int width, int height);
 
     // With key preview on, FormKeyDown sees each key before the focused

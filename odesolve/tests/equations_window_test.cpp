@@ -211,17 +211,17 @@ void EquationRefusals::ExpectBoxAndNothingLost()
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EquationRefusals, ::testing::Values(
-    BadEquation{2, "(y1 + 2))", "0", "y2': Unexpected parenthesis \")\" at position 8."},
+    BadEquation{2, "(y1 + 2))", "0", "y2': unexpected \")\" at position 9."},
     BadEquation{1, "z * 2", "0", "y1': unknown name \"z\"."},
     BadEquation{2, "f2 + 1", "0",
                 "y2': \"f2\" refers to equation 2; a formula can use only the f of equations below its own."},
-    BadEquation{3, "y1 = 2", "0", "y3': \"=\" at position 3 would assign; use \"==\" to compare."},
-    BadEquation{4, "y4", "one", "'one' is not a valid floating point value."}));
+    BadEquation{3, "y1 = 2", "0", "y3': \"=\" at position 4 would assign; use \"==\" to compare."},
+    BadEquation{4, "y4", "one", "y4(x0): 'one' is not a valid floating point value."}));
 
 INSTANTIATE_TEST_SUITE_P(Table, EquationFaults, ::testing::Values(
-    BadEquation{1, "1/0", "0", "Floating point division by zero."},
-    BadEquation{2, "exp(1000)", "0", "Floating point overflow."},
-    BadEquation{3, "sqrt(-1)", "0", "Invalid floating point operation."}));
+    BadEquation{1, "1/0", "0", "y1' at x = 0: Floating point division by zero."},
+    BadEquation{2, "exp(1000)", "0", "y2' at x = 0: Floating point overflow."},
+    BadEquation{3, "sqrt(-1)", "0", "y3' at x = 0: Invalid floating point operation."}));
 
 TEST_F(EquationsTab, NumbersAndArgumentsFollowTheLocale)
 {
@@ -271,10 +271,70 @@ TEST_F(EquationsTab, BuiltInTextsFollowALaterChangeOfTheDecimalSeparator)
     TypeInputs({"0", "2", "4", "4", "3"});
     const auto seen = Click(); // the typed "0.5" is no number now
     ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0].text, "y3': Unexpected token \".5 \" found at position 6.");
+    EXPECT_EQ(seen[0].text, "y3': \".\" at position 7: numbers here are written with \",\" as the decimal separator.");
     EXPECT_EQ(panel->Formula[0]->text(), "((1 - y3) * 0,135 - y1) / 1,2");
     EXPECT_EQ(panel->Formula[2]->text(), "y2 * 0.5");
     EXPECT_TRUE(panel->Help->text().contains("2,5"));
+}
+
+} // namespace
+
+namespace {
+
+struct UsedRowsCase {
+    const char* numEq;
+    int used; // rows 1..used greyed not
+};
+
+void PrintTo(const UsedRowsCase& c, std::ostream* os) { *os << c.numEq; }
+
+class UnusedRows : public EquationsTab, public ::testing::WithParamInterface<UsedRowsCase> {};
+
+TEST_P(UnusedRows, AreGreyedAsNumEqIsTyped)
+{
+    const UsedRowsCase& c = GetParam();
+    Retype(form->Edit5, c.numEq);
+    for (int i = 0; i < kMaxEquations; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        EXPECT_EQ(panel->FormulaLabel[k]->isEnabled(), i < c.used) << "row " << i + 1;
+        EXPECT_EQ(panel->StartLabel[k]->isEnabled(), i < c.used) << "row " << i + 1;
+        EXPECT_EQ(panel->Formula[k]->accessibleDescription().isEmpty(), i < c.used) << "row " << i + 1;
+        EXPECT_TRUE(panel->Formula[k]->isEnabled()); // still to be typed in
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnusedRows, ::testing::Values(
+    UsedRowsCase{"2", 2}, UsedRowsCase{"10", 10}, UsedRowsCase{"3.9", 3}, UsedRowsCase{"0", 0},
+    UsedRowsCase{"-4", 0}, UsedRowsCase{"1e9", 10}, UsedRowsCase{"two", 10}, UsedRowsCase{"", 10}));
+
+TEST_F(EquationsTab, AnEquationAboveNumEqDoesNotStopTheRun)
+{
+    TypeInputs({"0", "2", "4", "4", "2"});
+    TypeEquation(1, "1", "0");
+    TypeEquation(2, "y1", "0");
+    TypeEquation(3, "1/0", "0");
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_EQ(form->Memo1->Text(), "0\r0.125\r0.5\r1.125\r2\r");
+}
+
+// A separator that is neither "." nor ",": formulas keep ".", and both the
+// built-in texts and edited ones run.
+TEST_F(EquationsTab, ALocaleWithAnotherSeparatorWritesFormulasWithAPoint)
+{
+    const QLocale arabic(QLocale::Arabic, QLocale::Egypt);
+    ASSERT_NE(arabic.decimalPoint(), ".");
+    ASSERT_NE(arabic.decimalPoint(), ",");
+    Open(arabic);
+    EXPECT_EQ(panel->Formula[0]->text(), "((1 - y3) * 0.135 - y1) / 1.2");
+    EXPECT_TRUE(panel->Help->text().contains("2.5"));
+    TypeInputs({"0", "2", "4", "4", "3"});
+    EXPECT_TRUE(Click().isEmpty());
+    const QString builtIn = form->Memo1->Text();
+    EXPECT_EQ(form->State().Typed, nullptr);
+    TypeEquation(1, "((1 - y3) * 0.135 - y1) / 1.2 + 0 * x", "0");
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_NE(form->State().Typed, nullptr);
+    EXPECT_EQ(form->Memo1->Text(), builtIn);
 }
 
 } // namespace

@@ -13,17 +13,24 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QTabBar>
 #include <QTableView>
 #include <QtCharts/QCategoryAxis>
 #include <QLocale>
 #include <QPushButton>
+#include <QProgressDialog>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
 #include <QtCharts/QLineSeries>
 
+#include <cfenv>
 #include <functional>
 #include <memory>
+#include <tuple>
 
 using platform::DialogIcon;
 using platform::testing::DialogAnswerer;
@@ -39,7 +46,12 @@ protected:
     void SetUp() override
     {
         QLocale::setDefault(QLocale::c()); // whatever the machine's locale, "." here
-        form = std::make_unique<TForm1>();
+        Reopen(TForm1::kShowProgressAfterMs);
+    }
+    // A new window, whose runs show their progress after showProgressAfterMs.
+    void Reopen(int showProgressAfterMs)
+    {
+        form = std::make_unique<TForm1>(showProgressAfterMs);
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
@@ -201,6 +213,31 @@ QList<QLineSeries*> Curves(const TForm1& form)
     return out;
 }
 
+// Enlarged, the memo grows down and across half the extra width and the tabs
+// take the rest; the window cannot be made smaller than designed.
+TEST_F(OdesolveWindow, TheMemoGrowsWithTheWindowWhichNeverShrinksBelowItsDesign)
+{
+    const QSize designed = form->size();
+    EXPECT_EQ(form->minimumSize(), designed);
+    struct Case {
+        QSize size;
+        QRect memo;
+    } cases[] = {{designed + QSize(200, 100), {96, 224, 285, 189}},
+                 {designed + QSize(1, 1), {96, 224, 185, 90}},
+                 {designed, {96, 224, 185, 89}},
+                 {QSize(100, 100), {96, 224, 185, 89}}};
+    for (const Case& c : cases) {
+        form->resize(c.size);
+        QTest::qWait(0);
+        EXPECT_EQ(form->size(), c.size.expandedTo(designed));
+        EXPECT_EQ(form->Memo1->geometry(), c.memo);
+        const QRect views = form->Views->geometry();
+        EXPECT_GE(views.left(), form->Memo1->geometry().right() + 8);
+        EXPECT_EQ(views.right(), form->width() - 9);
+        EXPECT_EQ(views.bottom(), form->height() - 9);
+    }
+}
+
 TEST_F(OdesolveWindow, ThePlotShowsTheLastSuccessfulRunAndKeepsIt)
 {
     const QRect chart = form->Views->geometry();
@@ -270,11 +307,11 @@ protected:
     void SetUp() override
     {
         OdesolveWindow::SetUp();
+        Reopen(0); // the dialog at the first check, however fast the machine
         Type({"0", "2", "8", "4", "3"});
         ASSERT_TRUE(Click().isEmpty());
         memo = form->Memo1->Text();
         rows = form->State().Solution;
-        form->SetShowProgressAfterMs(0); // the dialog at the first check, however fast the machine
         table = form->Table->AllText();
         Type({"0", "1", "200000000", "50", "3"});
     }
@@ -352,6 +389,109 @@ TEST_F(OdesolveLongRun, EscapeCancelsEvenAfterAClickOnTheWindow)
     EXPECT_TRUE(form->Button1->isEnabled());
 }
 
+TEST_F(OdesolveLongRun, ReturnOnTheProgressDialogDoesNotCancel)
+{
+    bool cancelledByReturn = true;
+    ProgressWatcher watcher([&](QDialog* dialog) {
+        auto* progress = static_cast<QProgressDialog*>(dialog);
+        auto* cancel = dialog->findChild<QPushButton*>("cancel");
+        cancel->setFocus();
+        QTest::keyClick(dialog, Qt::Key_Return);
+        QTest::keyClick(cancel, Qt::Key_Return);
+        QTest::keyClick(cancel, Qt::Key_Enter);
+        cancelledByReturn = progress->wasCanceled();
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_FALSE(cancelledByReturn);
+    ExpectNothingChanged();
+}
+
+// After the first second the text adds the time left; the count stays first.
+TEST_F(OdesolveLongRun, TheProgressTextShowsTheTimeLeftOnceItCanBeEstimated)
+{
+    QString later;
+    QTimer poll; // between the run's steps, as the run lets the event loop go on
+    ProgressWatcher watcher([&](QDialog* dialog) {
+        QObject::connect(&poll, &QTimer::timeout, dialog, [&later, &poll, dialog] {
+            const QString text = dialog->findChild<QLabel*>("steps")->text();
+            if (!text.contains("\nTime left: about ")) return;
+            later = text;
+            poll.stop();
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        });
+        poll.start(10);
+    });
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_FALSE(watcher.label.contains("Time left")) << watcher.label.toStdString();
+    const QStringList lines = later.split('\n');
+    ASSERT_EQ(lines.size(), 2) << later.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Steps done: ") && lines[0].endsWith(" of 200000000")) << later.toStdString();
+    EXPECT_TRUE(QRegularExpression("^Time left: about \\d+ (s|min|h)$").match(lines[1]).hasMatch())
+        << later.toStdString();
+    ExpectNothingChanged();
+}
+
+// The counts in the progress text are grouped as the locale groups digits.
+TEST_F(OdesolveWindow, TheProgressTextGroupsDigitsAsTheLocaleDoes)
+{
+    struct Case {
+        QLocale locale;
+        QString ending;
+    };
+    const Case cases[] = {{QLocale(QLocale::English, QLocale::UnitedStates), " of 200,000,000"},
+                          {QLocale(QLocale::German, QLocale::Germany), " of 200.000.000"},
+                          {QLocale::c(), " of 200000000"}};
+    for (const Case& c : cases) {
+        QLocale::setDefault(c.locale);
+        Reopen(0);
+        Type({"0", "1", "200000000", "50", "3"});
+        ProgressWatcher watcher([](QDialog* dialog) {
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        });
+        EXPECT_TRUE(Click().isEmpty());
+        EXPECT_TRUE(watcher.seen());
+        EXPECT_TRUE(watcher.label.startsWith("Steps done: ")) << watcher.label.toStdString();
+        EXPECT_TRUE(watcher.label.endsWith(c.ending)) << watcher.label.toStdString();
+    }
+}
+
+// However much a step costs, the event loop runs every few milliseconds: a
+// probe timer's ticks during a run of slow formulas are never far apart.
+TEST_F(OdesolveWindow, TheWindowAnswersDuringARunOfSlowFormulas)
+{
+    Reopen(0);
+    Type({"0", "1", "100000000", "50", "2"});
+    QString slow = "y2";
+    for (int i = 0; i < 300; ++i) slow += " + sin(x + y1 * " + QString::number(i) + ")";
+    form->Views->setCurrentWidget(form->Equations);
+    form->Equations->Formula[0]->setText(slow);
+    form->Equations->Formula[1]->setText("-y1");
+    QElapsedTimer clock;
+    qint64 last = -1, longestGap = 0;
+    int ticks = 0;
+    QTimer probe;
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        if (last >= 0) longestGap = std::max(longestGap, now - last);
+        last = now;
+        ++ticks;
+    });
+    ProgressWatcher watcher([&](QDialog* dialog) {
+        clock.start();
+        probe.start(5);
+        QTimer::singleShot(600, dialog, [dialog] {
+            QTest::mouseClick(dialog->findChild<QPushButton*>("cancel"), Qt::LeftButton);
+        });
+    });
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_GE(ticks, 5);
+    EXPECT_LE(longestGap, 50);
+}
+
 TEST_F(OdesolveLongRun, TheProgressDialogsCloseBoxCancels)
 {
     ProgressWatcher watcher([](QDialog* dialog) { dialog->close(); });
@@ -363,7 +503,7 @@ TEST_F(OdesolveLongRun, TheProgressDialogsCloseBoxCancels)
 
 TEST_F(OdesolveWindow, ARunLongerThanTheDelayShowsProgressThenItsResults)
 {
-    form->SetShowProgressAfterMs(0);
+    Reopen(0);
     Type({"0", "10", "200000", "50", "3"});
     ProgressWatcher watcher([](QDialog*) {});
     EXPECT_TRUE(Click().isEmpty());
@@ -375,7 +515,7 @@ TEST_F(OdesolveWindow, ARunLongerThanTheDelayShowsProgressThenItsResults)
 
 TEST_F(OdesolveWindow, ARunShorterThanTheDelayShowsNoProgress)
 {
-    form->SetShowProgressAfterMs(24 * 3600 * 1000);
+    Reopen(24 * 3600 * 1000);
     Type({"0", "10", "200000", "50", "3"});
     ProgressWatcher watcher([](QDialog*) {});
     EXPECT_TRUE(Click().isEmpty());
@@ -480,6 +620,43 @@ TEST_F(OdesolveWindow, TheTableShowsEveryComponentOfEveryRowAndKeepsItOnARefusal
     EXPECT_EQ(grid->model()->rowCount(), 5);
 }
 
+// The grid has the tab's whole width and the accuracy part below only the
+// height it needs; enlarged by what the columns lack, the window shows them
+// whole, each cell's text within its column.
+TEST_F(OdesolveWindow, TheTableHasTheTabsWidthAndTheAccuracyPartOnlyItsHeight)
+{
+    Type({"-1.25", "10", "1000", "50", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    QTest::mouseClick(form->Views->tabBar(), Qt::LeftButton, {},
+                      form->Views->tabBar()->tabRect(form->Views->indexOf(form->Table)).center());
+    ASSERT_EQ(form->Views->currentWidget(), form->Table);
+    QTableView* grid = form->Table->Grid;
+    QTest::qWait(0);
+    EXPECT_GE(grid->width(), form->Table->width() - 4);
+    const auto roomBelow = [&] { return form->Table->height() - grid->geometry().bottom(); };
+    EXPECT_LE(roomBelow(), form->Table->CheckAccuracy->height() + 12);
+
+    const int last = grid->model()->columnCount() - 1;
+    const auto lacking = [&] {
+        return grid->columnViewportPosition(last) + grid->columnWidth(last) - grid->viewport()->width();
+    };
+    if (lacking() > 0) {
+        form->resize(form->size() + QSize(2 * lacking() + 2, 0)); // the tabs take half of it
+        QTest::qWait(0);
+    }
+    EXPECT_LE(lacking(), 0);
+    for (int c = 0; c <= last; ++c)
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(Cell(grid, r, c)), grid->columnWidth(c)) << r << " " << c;
+
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    ASSERT_FALSE(form->Table->Estimate->text().isEmpty());
+    QTest::qWait(0);
+    QLabel* estimate = form->Table->Estimate;
+    EXPECT_GE(estimate->height(), estimate->heightForWidth(estimate->width())); // every line shows
+    EXPECT_LE(roomBelow(), estimate->heightForWidth(estimate->width()) + 12);
+}
+
 TEST_F(OdesolveWindow, CtrlCAndTheContextMenuCopyTabSeparatedLinesWithAHeader)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
@@ -503,6 +680,14 @@ TEST_F(OdesolveWindow, CtrlCAndTheContextMenuCopyTabSeparatedLinesWithAHeader)
     grid->selectionModel()->select(grid->model()->index(2, 1), QItemSelectionModel::Select);
     QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "y1\n" + y1at1 + "\n" + y1at2 + "\n");
+
+    // One cell: just its value, no header and no line end.
+    for (const auto& [row, column, value] : {std::tuple{1, 1, y1at1}, std::tuple{2, 0, QString("1")}}) {
+        grid->clearSelection();
+        grid->selectionModel()->select(grid->model()->index(row, column), QItemSelectionModel::Select);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), value);
+    }
 
     QStringList menu;
     for (QAction* action : grid->actions()) menu << action->text();
@@ -629,12 +814,16 @@ TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(answers.seen().isEmpty());
     const QStringList lines = form->Table->Estimate->text().split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 5) << form->Table->Estimate->text().toStdString();
+    ASSERT_EQ(lines.size(), 8) << form->Table->Estimate->text().toStdString();
     EXPECT_EQ(lines[0], "Estimated error of the last row:");
     EXPECT_TRUE(lines[1].startsWith("y1: "));
     EXPECT_TRUE(lines[3].startsWith("y3: "));
     EXPECT_GT(lines[2].mid(4).toDouble(), 1e-8);
     EXPECT_TRUE(lines[4].contains("1E-10 of its size or more")) << lines[4].toStdString();
+    EXPECT_TRUE(lines[5].startsWith("Observed order of convergence: ")) << lines[5].toStdString();
+    // Which run it is, and that the boxes hold another now.
+    EXPECT_EQ(lines[6], "For the last run: 10 steps over [0, 10].");
+    EXPECT_EQ(lines[7], "The boxes now differ from that run.");
     EXPECT_EQ(form->Memo1->Text(), memo);
     EXPECT_TRUE(form->State().Solution == rows);
     EXPECT_EQ(form->Table->AllText(), table);
@@ -645,6 +834,25 @@ TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
     EXPECT_TRUE(form->Table->Estimate->text().isEmpty());
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(form->Table->Estimate->text().contains("less than 1E-10 of its size."));
+    EXPECT_TRUE(form->Table->Estimate->text().endsWith("For the last run: 1000 steps over [0, 10].\n"));
+}
+
+// The case: y1 stays finite at 17 steps of 1 and at 34 of 0.5, but
+// their difference overflows.
+TEST_F(OdesolveWindow, AnOverflowInTheChecksDifferenceIsAFaultAndLeavesTheFlags)
+{
+    Type({"0", "17", "17", "1", "1"});
+    form->Equations->Formula[0]->setText("1e307*cos(4*pi*x)");
+    ASSERT_TRUE(Click().isEmpty());
+    ASSERT_EQ(form->Memo1->Text(), "0\r0\r"); // y2 is the model's, 0 above NumEq
+    std::feclearexcept(FE_ALL_EXCEPT);
+    std::feraiseexcept(FE_INVALID);
+    DialogAnswerer answers({"OK"});
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    ExpectErrorBox(answers.seen(), "Floating point overflow.");
+    EXPECT_TRUE(form->Table->Estimate->text().isEmpty());
+    EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID), FE_INVALID);
+    std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 TEST_F(OdesolveWindow, AFaultDuringTheCheckIsReportedAndClearsTheEstimate)
@@ -670,8 +878,9 @@ TEST_F(OdesolveWindow, AFaultDuringTheCheckIsReportedAndClearsTheEstimate)
 
 namespace {
 
-TEST_F(OdesolveWindow, ACheckOfOverHalfASecondShowsProgressAndCancelKeepsEverything)
+TEST_F(OdesolveWindow, ACheckShowingProgressCanBeCancelledAndKeepsEverything)
 {
+    Reopen(0); // the dialog at the first check, however fast the machine
     Type({"0", "10", "20000000", "50", "3"});
     ASSERT_TRUE(Click().isEmpty());
     const QString memo = form->Memo1->Text();
@@ -689,7 +898,8 @@ TEST_F(OdesolveWindow, ACheckOfOverHalfASecondShowsProgressAndCancelKeepsEveryth
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(watcher.seen());
     EXPECT_EQ(clicksDuringCheck, 1);
-    EXPECT_TRUE(watcher.label.endsWith(" of 40000000")) << watcher.label.toStdString();
+    // Twice and four times the steps, as one count.
+    EXPECT_TRUE(watcher.label.endsWith(" of 120000000")) << watcher.label.toStdString();
     EXPECT_TRUE(answers.seen().isEmpty());
     EXPECT_EQ(form->Table->Estimate->text(), "an older estimate");
     EXPECT_EQ(form->Memo1->Text(), memo);

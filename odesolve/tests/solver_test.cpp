@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
+
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -433,7 +435,8 @@ TEST(SolveSystemRK4, AControlSeesProgressAndCanStopTheRun)
     SolveSystemRK4(3, TStateVector{}, 5, 0.0, 1.0, 100000, plain, code, ModelDerivTable());
     CountingControl goOn(-1);
     SolveSystemRK4(3, TStateVector{}, 5, 0.0, 1.0, 100000, watched, code, ModelDerivTable(), &goOn);
-    EXPECT_GE(goOn.calls(), 20);
+    // The steps between checks at most double: 100000 steps see 16 checks or more.
+    EXPECT_GE(goOn.calls(), 16);
     EXPECT_TRUE(SameBits(plain, watched));
 
     TSolutionMatrix untouched = Filled(9.0);
@@ -444,6 +447,30 @@ TEST(SolveSystemRK4, AControlSeesProgressAndCanStopTheRun)
     EXPECT_EQ(stop.calls(), 2);
     EXPECT_EQ(code, kSolveOk);
     EXPECT_TRUE(SameBits(untouched, Filled(9.0)));
+}
+
+// Whatever the caller's code raises at a check is not the run's.
+class RaisingControl : public TRunControl {
+public:
+    bool Continue(std::int64_t, std::int64_t) override
+    {
+        std::feraiseexcept(FE_ALL_EXCEPT);
+        ++calls;
+        return true;
+    }
+    int calls = 0;
+};
+
+TEST(SolveModelRK4, AControlThatRaisesEveryFlagLeavesTheRunAsItIs)
+{
+    TSolutionMatrix plain = Filled(0.0), watched = Filled(0.0);
+    std::uint8_t code = 99;
+    SolveModelRK4(3, TStateVector{}, 50, 0.0, 10.0, 100000, plain, code);
+    RaisingControl raising;
+    SolveModelRK4(3, TStateVector{}, 50, 0.0, 10.0, 100000, watched, code, &raising);
+    EXPECT_EQ(code, kSolveOk);
+    EXPECT_GT(raising.calls, 0);
+    EXPECT_TRUE(SameBits(plain, watched));
 }
 
 } // namespace

@@ -8,9 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -115,8 +118,8 @@ TEST_P(RefusesFormula, NamingTheEquation)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusesFormula, ::testing::Values(
-    ErrorCase{".", 2, "(y1 + 2))", "y2': Unexpected parenthesis \")\" at position 8"},
-    ErrorCase{".", 1, "y1 +", "y1': Unexpected end of expression at position 5"},
+    ErrorCase{".", 2, "(y1 + 2))", "y2': unexpected \")\" at position 9"},
+    ErrorCase{".", 1, "y1 +", "y1': a value is missing at the end"},
     ErrorCase{".", 1, "z + 1", "y1': unknown name \"z\""},
     ErrorCase{".", 3, "foo(y1)", "y3': unknown name \"foo\""},
     ErrorCase{".", 1, "y11", "y1': unknown name \"y11\""},
@@ -125,18 +128,31 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusesFormula, ::testing::Values(
     ErrorCase{".", 1, std::string(200, 'a'), "y1': unknown name \"" + std::string(32, 'a') + "...\""},
     ErrorCase{".", 1, "f1", "y1': \"f1\" refers to equation 1; a formula can use only the f of equations below its own"},
     ErrorCase{".", 3, "f1 + f4", "y3': \"f4\" refers to equation 4; a formula can use only the f of equations below its own"},
-    ErrorCase{".", 1, "y1 = 5", "y1': \"=\" at position 3 would assign; use \"==\" to compare"},
-    ErrorCase{".", 1, "y1 += 5", "y1': \"=\" at position 4 would assign; use \"==\" to compare"},
+    ErrorCase{".", 1, "y1 = 5", "y1': \"=\" at position 4 would assign; use \"==\" to compare"},
+    ErrorCase{".", 1, "y1 += 5", "y1': \"=\" at position 5 would assign; use \"==\" to compare"},
     ErrorCase{".", 1, "1, 2", "y1': one value expected; \",\" separates values only inside a function's parentheses"},
     ErrorCase{",", 1, "1; 2", "y1': one value expected; \";\" separates values only inside a function's parentheses"},
-    ErrorCase{".", 1, "max(1; 2)", "y1': Unexpected token \"; 2) \" found at position 5."},
-    ErrorCase{".", 1, "y1 \xc2\xb7 2", "y1': the character at position 3 cannot be used in a formula"},
-    ErrorCase{".", 1, "y1\t+ 2", "y1': the character at position 2 cannot be used in a formula"},
-    ErrorCase{".", 1, std::string("y1\0", 3), "y1': the character at position 2 cannot be used in a formula"},
+    ErrorCase{".", 1, "max(1; 2)", "y1': unexpected \"; 2) \" at position 6"},
+    ErrorCase{".", 1, "y1 \xc2\xb7 2", "y1': the character \"\xc2\xb7\" at position 4 cannot be used in a formula"},
+    ErrorCase{".", 1, "y1\t+ 2", "y1': a tab (U+0009) at position 3 cannot be used in a formula"},
+    ErrorCase{".", 1, std::string("y1\0", 3), "y1': a control character (U+0000) at position 3 cannot be used in a formula"},
     ErrorCase{".", 1, "\"text\"", "y1': unknown name \"text\""},
-    ErrorCase{".", 1, "sum()", "y1': Too few parameters for function \"sum\" at expression position 5"},
-    ErrorCase{".", 1, "1" + std::string(20000, '+') + "1", "y1': Expression too long."},
-    ErrorCase{".", 1, std::string(9999, '(') + "y1" + std::string(9998, ')'), "y1': Missing parenthesis"}));
+    ErrorCase{".", 1, "sum()", "y1': too few values for \"sum\""},
+    ErrorCase{".", 1, "1" + std::string(20000, '+') + "1", "y1': longer than 20000 characters"},
+    ErrorCase{".", 1, std::string(9999, '(') + "y1" + std::string(9998, ')'), "y1': a \")\" is missing at the end"},
+    // Positions count characters from 1, whatever bytes they take; invisible ones are named.
+    ErrorCase{".", 1, "\xc3\xa9 + \xc2\xa0y1", "y1': the character \"\xc3\xa9\" at position 1 cannot be used in a formula"},
+    ErrorCase{".", 1, "y1 +\xc2\xa0" "2", "y1': a no-break space (U+00A0) at position 5 cannot be used in a formula"},
+    ErrorCase{".", 1, "\xe2\x80\x8by1", "y1': a zero-width space (U+200B) at position 1 cannot be used in a formula"},
+    ErrorCase{".", 1, "2\xe2\x80\xaf" "000", "y1': a narrow no-break space (U+202F) at position 2 cannot be used in a formula"},
+    ErrorCase{".", 1, "1 \xff", "y1': a byte that is no character (U+FFFD) at position 3 cannot be used in a formula"},
+    // A "." where numbers take ",".
+    ErrorCase{",", 3, "y2 * 0.5", "y3': \".\" at position 7: numbers here are written with \",\" as the decimal separator"},
+    ErrorCase{",", 1, ".5", "y1': \".\" at position 1: numbers here are written with \",\" as the decimal separator"},
+    ErrorCase{".", 1, "max(1, 2", "y1': a \")\" is missing at the end"},
+    ErrorCase{".", 1, "sin(1, 2)", "y1': too many values for \"sin\""},
+    ErrorCase{".", 1, "2 * * 3", "y1': unexpected \"*\" at position 5"},
+    ErrorCase{".", 1, "1 ? 2", "y1': \"?\" needs its \":\" at the end"}));
 
 TEST(TypedSystem, ReportsTheFirstBadEquation)
 {
@@ -315,7 +331,7 @@ void PrintTo(const FirstFaultCase& c, std::ostream* os) { *os << c.formulas[0] <
 class FaultingEquations : public ::testing::TestWithParam<FirstFaultCase> {};
 
 // Each stage evaluates the equations in order: the lowest one's fault is the
-// one reported, from any of the ten, NumEq or not.
+// one reported, from any of the ten up to NumEq.
 TEST_P(FaultingEquations, TheLowestFaultingOneIsReported)
 {
     const FirstFaultCase& c = GetParam();
@@ -331,8 +347,8 @@ TEST_P(FaultingEquations, TheLowestFaultingOneIsReported)
 INSTANTIATE_TEST_SUITE_P(Table, FaultingEquations, ::testing::Values(
     FirstFaultCase{Formulas({"1/0", "exp(1000)"}), "2", platform::FloatFault::DivisionByZero},
     FirstFaultCase{Formulas({"exp(1000)", "1/0"}), "2", platform::FloatFault::Overflow},
-    FirstFaultCase{Formulas({"y1", "f1 + sqrt(x - 1)", "1/0"}), "1", platform::FloatFault::InvalidOperation},
-    FirstFaultCase{Formulas({"0", "0", "0", "0", "0", "0", "0", "0", "0", "ln(0)"}), "1",
+    FirstFaultCase{Formulas({"y1", "f1 + sqrt(x - 1)", "1/0"}), "3", platform::FloatFault::InvalidOperation},
+    FirstFaultCase{Formulas({"0", "0", "0", "0", "0", "0", "0", "0", "0", "ln(0)"}), "10",
                    platform::FloatFault::DivisionByZero}));
 
 struct StartCase {
@@ -362,12 +378,16 @@ TEST_P(RefusesEquations, FormulasFirstThenStartingValuesInOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusesEquations, ::testing::Values(
-    StartCase{Formulas({"y1"}), Starts({"1", "one"}), "'one' is not a valid floating point value"},
-    StartCase{Formulas({"y1"}), Starts({"", "one"}), "'' is not a valid floating point value"},
-    StartCase{Formulas({"y1"}), Starts({"1,5"}), "'1,5' is not a valid floating point value"},
-    StartCase{Formulas({"y1"}), Starts({"1e400"}), "Floating point overflow"},
+    StartCase{Formulas({"y1"}), Starts({"1", "one"}), "y2(x0): 'one' is not a valid floating point value"},
+    StartCase{Formulas({"y1"}), Starts({"", "one"}), "y1(x0): '' is not a valid floating point value"},
+    StartCase{Formulas({"y1"}), Starts({"1,5"}), "y1(x0): '1,5' is not a valid floating point value"},
+    StartCase{Formulas({"y1"}), Starts({"1e400"}), "y1(x0): Floating point overflow"},
+    StartCase{Formulas({"y1"}), Starts({"0", "0", "0", "0", "0", "0", "0", "0", "0", "abc"}),
+              "y10(x0): 'abc' is not a valid floating point value"},
+    StartCase{Formulas({"y1", "y2", "q"}), Starts({"bad"}), "y3': unknown name \"q\""},
+    // Above NumEq (3) a formula is not checked; every starting value is.
     StartCase{Formulas({"y1", "y2", "y3", "y4", "y5", "y6", "y7", "y8", "y9", "q"}), Starts({"bad"}),
-              "y10': unknown name \"q\""}));
+              "y1(x0): 'bad' is not a valid floating point value"}));
 
 } // namespace
 
@@ -416,7 +436,210 @@ TEST(TypedSystem, TheModelsFormulasTypedGiveItsRowsBitForBit)
     ASSERT_EQ(c2, 0);
     ASSERT_EQ(c3, 0);
     EXPECT_EQ(std::memcmp(&compiled, &general, sizeof compiled), 0);
-    EXPECT_EQ(std::memcmp(&compiled, &own, sizeof compiled), 0);
+    // The y's bit for bit; x, which these formulas do not read, on the grid.
+    for (std::size_t r = 0; r <= 50; ++r)
+        EXPECT_EQ(std::memcmp(&compiled[r][1], &own[r][1], sizeof(double) * 50), 0) << r;
+    EXPECT_EQ(own[0][0], -1.0);
+    EXPECT_EQ(own[50][0], 9.0);
+}
+
+} // namespace
+
+namespace {
+
+// The rows of a typed run, or a failed test.
+TSolutionMatrix Rows(const Inputs& inputs, const TEquationTexts& formulas, const TEquationTexts& starts = Starts({}),
+                     const std::string& sep = ".")
+{
+    IntegratorSession s = Read(inputs, formulas, starts, sep);
+    s.Solve();
+    return s.Solution;
+}
+
+struct GridCase {
+    const char* name;
+    Inputs inputs;
+    std::vector<double> xs; // of rows 0..NumReturn, written by hand
+};
+
+void PrintTo(const GridCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedX : public ::testing::TestWithParam<GridCase> {};
+
+// x of step n is x0 + n h, found afresh: no drift, and the last row is the
+// upper limit itself.
+TEST_P(TypedX, IsOnTheGridInEveryRow)
+{
+    const GridCase& c = GetParam();
+    const TSolutionMatrix rows = Rows(c.inputs, Formulas({"0", "x"}));
+    for (std::size_t r = 0; r < c.xs.size(); ++r) EXPECT_EQ(rows[r][0], c.xs[r]) << "row " << r;
+}
+
+std::vector<double> Multiples(double step, int count)
+{
+    std::vector<double> xs;
+    for (int r = 0; r <= count; ++r) xs.push_back(step * r);
+    return xs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TypedX, ::testing::Values(
+    GridCase{"zero_to_ten", {"0", "10", "1000", "20", "2"}, Multiples(0.5, 20)},
+    GridCase{"negative_interval", {"0", "-3", "300", "6", "2"}, Multiples(-0.5, 6)},
+    GridCase{"sevenths", {"1", "2", "49", "1", "2"}, {1.0, 2.0}},
+    GridCase{"far_from_zero", {"1000", "1010", "1000", "2", "2"}, {1000.0, 1005.0, 1010.0}}));
+
+TEST(TypedX, TenMillionStepsOfXEndExactlyWhereRk4IsExact)
+{
+    // y2' = x from 1000 to 1010: y2 = (x^2 - 1000^2) / 2, which RK4 follows exactly.
+    IntegratorSession s = Read({"1000", "1010", "10000000", "1", "2"}, Formulas({"0", "x"}), Starts({}));
+    s.Solve();
+    EXPECT_EQ(s.Solution[1][0], 1010.0);
+    EXPECT_EQ(s.ResultText("."), "0\r10050\r");
+}
+
+struct FunctionCase {
+    const char* formula;
+    double c; // the C library's value
+};
+
+void PrintTo(const FunctionCase& c, std::ostream* os) { *os << c.formula; }
+
+class FormulaFunction : public ::testing::TestWithParam<FunctionCase> {};
+
+// At run time, by the library, not folded by the compiler.
+double V(double x)
+{
+    volatile double v = x;
+    return v;
+}
+
+// A formula's function gives the rows its C library value gives, written as
+// a number (17 digits read back exactly).
+TEST_P(FormulaFunction, IsTheCLibrarysFunction)
+{
+    const FunctionCase& c = GetParam();
+    char literal[40];
+    std::snprintf(literal, sizeof literal, "%.17g", c.c);
+    const Inputs inputs{"0", "1", "1", "1", "1"};
+    const TSolutionMatrix byName = Rows(inputs, Formulas({c.formula}));
+    const TSolutionMatrix byValue = Rows(inputs, Formulas({literal}));
+    EXPECT_EQ(std::memcmp(&byName[1], &byValue[1], sizeof byName[1]), 0) << c.formula << " against " << literal;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FormulaFunction, ::testing::Values(
+    // Halves to even, as C's rint does in the default rounding mode.
+    FunctionCase{"rint(2.5)", std::rint(V(2.5))}, FunctionCase{"rint(3.5)", std::rint(V(3.5))},
+    FunctionCase{"rint(-1.5)", std::rint(V(-1.5))}, FunctionCase{"rint(-2.5)", std::rint(V(-2.5))},
+    FunctionCase{"rint(0.5)", std::rint(V(0.5))}, FunctionCase{"rint(2.7)", std::rint(V(2.7))},
+    FunctionCase{"abs(-0.25)", std::fabs(V(-0.25))}, FunctionCase{"sign(-3)", -1.0}, FunctionCase{"sign(0.1)", 1.0},
+    FunctionCase{"sin(0.7)", std::sin(V(0.7))}, FunctionCase{"cos(0.7)", std::cos(V(0.7))},
+    FunctionCase{"tan(0.7)", std::tan(V(0.7))}, FunctionCase{"asin(0.3)", std::asin(V(0.3))},
+    FunctionCase{"acos(0.3)", std::acos(V(0.3))}, FunctionCase{"atan(3)", std::atan(V(3.0))},
+    FunctionCase{"atan2(1, -1)", std::atan2(V(1.0), V(-1.0))}, FunctionCase{"atan2(-2, 0.5)", std::atan2(V(-2.0), V(0.5))},
+    FunctionCase{"sinh(0.7)", std::sinh(V(0.7))}, FunctionCase{"cosh(0.7)", std::cosh(V(0.7))},
+    FunctionCase{"tanh(0.7)", std::tanh(V(0.7))}, FunctionCase{"asinh(0.7)", std::asinh(V(0.7))},
+    FunctionCase{"acosh(1.7)", std::acosh(V(1.7))}, FunctionCase{"atanh(0.7)", std::atanh(V(0.7))},
+    FunctionCase{"exp(0.3)", std::exp(V(0.3))}, FunctionCase{"ln(3)", std::log(V(3.0))},
+    FunctionCase{"log(3)", std::log(V(3.0))}, FunctionCase{"log10(3)", std::log10(V(3.0))},
+    FunctionCase{"log2(3)", std::log2(V(3.0))}, FunctionCase{"sqrt(3)", std::sqrt(V(3.0))},
+    FunctionCase{"3^0.5", std::pow(V(3.0), V(0.5))}, FunctionCase{"min(3, -1, 2)", -1.0},
+    FunctionCase{"max(3, -1, 2)", 3.0}, FunctionCase{"sum(0.1, 0.2, 0.3)", (0.1 + 0.2) + 0.3},
+    FunctionCase{"avg(1, 2, 4)", 7.0 / 3.0}, FunctionCase{"_e", std::exp(V(1.0))},
+    FunctionCase{"pi", 3.141592653589793}, FunctionCase{"_pi", 3.141592653589793}));
+
+struct UnusedCase {
+    const char* name;
+    const char* numEq;
+    TEquationTexts formulas; // as the same system with the ones above NumEq at 0
+    TEquationTexts same;
+    TEquationTexts starts;
+};
+
+void PrintTo(const UnusedCase& c, std::ostream* os) { *os << c.name; }
+
+class AboveNumEq : public ::testing::TestWithParam<UnusedCase> {};
+
+// An equation above NumEq is neither checked nor evaluated: the rows are
+// those of the system with 0 in its place, and its y keeps its starting value.
+TEST_P(AboveNumEq, TakesNoPart)
+{
+    const UnusedCase& c = GetParam();
+    const Inputs inputs{"0", "1", "10", "5", c.numEq};
+    const TSolutionMatrix rows = Rows(inputs, c.formulas, c.starts);
+    const TSolutionMatrix same = Rows(inputs, c.same, c.starts);
+    EXPECT_EQ(std::memcmp(&rows, &same, sizeof rows), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AboveNumEq, ::testing::Values(
+    UnusedCase{"faulting", "2", Formulas({"1", "y1", "1/0"}), Formulas({"1", "y1", "0"}), Starts({})},
+    UnusedCase{"unknown_name", "2", Formulas({"1", "y1", "z"}), Formulas({"1", "y1", "0"}), Starts({})},
+    UnusedCase{"unreadable", "1", Formulas({"x", "(", "\xc2\xa0"}), Formulas({"x", "0", "0"}), Starts({})},
+    UnusedCase{"read_as_its_start", "1", Formulas({"y2", "exp(1000)"}), Formulas({"y2", "0"}), Starts({"0", "3"})},
+    UnusedCase{"tenth", "9", Formulas({"1", "0", "0", "0", "0", "0", "0", "0", "0", "ln(0)"}),
+               Formulas({"1", "0", "0", "0", "0", "0", "0", "0", "0", "0"}),
+               Starts({})}));
+
+struct NamedFaultCase {
+    Inputs inputs;
+    TEquationTexts formulas;
+    TEquationTexts starts;
+    const char* sep;
+    platform::FloatFault fault;
+    const char* message;
+};
+
+void PrintTo(const NamedFaultCase& c, std::ostream* os) { *os << c.message; }
+
+class NamedFault : public ::testing::TestWithParam<NamedFaultCase> {};
+
+TEST_P(NamedFault, NamesTheEquationAndTheStagesX)
+{
+    const NamedFaultCase& c = GetParam();
+    IntegratorSession s = Read(c.inputs, c.formulas, c.starts, c.sep);
+    try {
+        s.Solve();
+        FAIL() << "no fault";
+    } catch (const platform::FloatError& e) {
+        EXPECT_EQ(e.fault(), c.fault);
+        EXPECT_STREQ(e.what(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, NamedFault, ::testing::Values(
+    // Stages of the first step at x = 0, 0.25, 0.25, 0.5.
+    NamedFaultCase{{"0", "1", "2", "2", "2"}, Formulas({"0", "1/(x - 0.5)"}), Starts({}), ".",
+                   platform::FloatFault::DivisionByZero, "y2' at x = 0.5: Floating point division by zero"},
+    NamedFaultCase{{"0", "1", "2", "2", "2"}, Formulas({"0", "1/(x - 0,5)"}, ","), Starts({}), ",",
+                   platform::FloatFault::DivisionByZero, "y2' at x = 0,5: Floating point division by zero"},
+    NamedFaultCase{{"0", "1", "4", "4", "1"}, Formulas({"exp(1000 * x)"}), Starts({}), ".",
+                   platform::FloatFault::Overflow, "y1' at x = 0.75: Floating point overflow"},
+    NamedFaultCase{{"0", "1", "4", "4", "3"}, Formulas({"0", "0", "sqrt(-y1)"}), Starts({"1"}), ".",
+                   platform::FloatFault::InvalidOperation, "y3' at x = 0: Invalid floating point operation"},
+    // The slope h f overflows, not the formula.
+    NamedFaultCase{{"0", "10", "1", "1", "1"}, Formulas({"1e308"}), Starts({}), ".",
+                   platform::FloatFault::Overflow, "y1' at x = 0: Floating point overflow"}));
+
+// Whatever the caller's code raises between checks is not the run's.
+class RaisingControl : public TRunControl {
+public:
+    bool Continue(std::int64_t, std::int64_t) override
+    {
+        std::feraiseexcept(FE_ALL_EXCEPT);
+        ++calls;
+        return true;
+    }
+    int calls = 0;
+};
+
+TEST(TypedSystem, AControlThatRaisesEveryFlagLeavesTheRunAsItIs)
+{
+    IntegratorSession plain = Read({"0", "3", "3000", "30", "2"}, Formulas({"y2", "-y1"}), Starts({"0", "1"}));
+    IntegratorSession watched = plain;
+    plain.Solve();
+    RaisingControl raising;
+    watched.Solve(&raising);
+    EXPECT_GT(raising.calls, 0);
+    EXPECT_EQ(std::memcmp(&plain.Solution, &watched.Solution, sizeof plain.Solution), 0);
 }
 
 } // namespace
