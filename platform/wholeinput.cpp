@@ -110,8 +110,10 @@ private:
     {
         QMenu* menu = box_->createStandardContextMenu();
         if (!menu) return false;
+        // Known by the shortcut its text shows, whatever the language.
+        const QString pasteKeys = QLatin1Char('\t') + QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
         for (QAction* action : menu->actions()) {
-            if (action->objectName() != QLatin1String("edit-paste")) continue;
+            if (!action->text().endsWith(pasteKeys)) continue;
             QObject::disconnect(action, &QAction::triggered, nullptr, nullptr);
             QObject::connect(action, &QAction::triggered, box_, [this] {
                 if (!paste(QClipboard::Clipboard)) box_->paste();
