@@ -1,6 +1,7 @@
 // Adding persons to a list of 10, 10^4 or 10^6 and bringing the window's list
 // up to date, laid out and painted as after a click in the window, against
-// the list's own Insert at the same size and place; up to 10^4 also a list
+// the list's own Insert at the same size and place, and without the painting;
+// up to 10^4 also a list
 // widget refilled with every person. A person lands at the head of the list
 // or at a place that varies. Each iteration adds a batch of persons, timed,
 // and takes them out again untimed, so the list keeps its size; per_person is
@@ -95,7 +96,9 @@ void ListInsert(benchmark::State& state, Landing landing)
     PerPerson(state, persons);
 }
 
-void ViewAdd(benchmark::State& state, Landing landing)
+// Painted: as the window does it. Unpainted: what the model and the view do
+// to take in the row, the painting left out.
+void ViewAdd(benchmark::State& state, Landing landing, bool painted)
 {
     const int persons = static_cast<int>(state.range(0));
     TPersonList list;
@@ -109,7 +112,7 @@ void ViewAdd(benchmark::State& state, Landing landing)
         state.ResumeTiming();
         for (const std::string& age : ages) {
             view.Model()->Insert(age, "\xCC");
-            Settle(view);
+            if (painted) Settle(view);
         }
 
         state.PauseTiming();
@@ -155,9 +158,13 @@ void RefillEverything(benchmark::State& state)
 }
 
 BENCHMARK_CAPTURE(ListInsert, head, kHead)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(ViewAdd, head, kHead)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ViewAdd, head, kHead, true)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ViewAdd, head_unpainted, kHead, false)
+    ->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ListInsert, spread, kSpread)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(ViewAdd, spread, kSpread)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ViewAdd, spread, kSpread, true)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ViewAdd, spread_unpainted, kSpread, false)
+    ->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefillEverything)->Arg(10)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 } // namespace

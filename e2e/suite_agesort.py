@@ -89,6 +89,33 @@ def test_remove_all(app):
     assert app.wait_dialog("agesort").labels == ["В списке нет элементов."]
 
 
+def set_clipboard(app, text):
+    import subprocess
+    # xclip stays behind to serve the clipboard until someone else takes it.
+    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(), env=app.desktop.env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10, check=True)
+
+
+def test_a_paste_is_judged_whole_however_long(app):
+    person(app, "7", "Ж")
+    app.click(app.find("ВОЗРАСТ", "text"))
+    app.key("End")
+    set_clipboard(app, "25\n")  # as a spreadsheet copies a cell
+    app.key("ctrl+v")
+    app.eventually("the paste taken without its line break", lambda: boxes(app) == ("725", "Ж"))
+    # Refused whole, however far in the character the code page lacks; the
+    # key typed after it shows the paste was taken in and left nothing.
+    set_clipboard(app, "ж" * 40000 + "中")
+    app.key("ctrl+v")
+    app.type("9")
+    app.eventually("the long paste refused, the box as it was", lambda: boxes(app) == ("7259", "Ж"))
+    # A paste that fits the code page is cut to the 20 characters kept.
+    set_clipboard(app, "ж" * 40000)
+    app.key("ctrl+a", "ctrl+v")
+    app.eventually("the long paste cut to 20 characters", lambda: boxes(app) == ("ж" * 20, "Ж"))
+    assert app.no_dialog()
+
+
 def the_list(app):
     return app.find("Список персон", "list")
 
