@@ -2,6 +2,7 @@
 
 #include "platform/codepage.h"
 
+#include <QCursor>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -229,17 +230,21 @@ void TPersonListView::paintEvent(QPaintEvent* event)
     QPainter painter(viewport());
     QStyleOptionViewItem option;
     initViewItemOption(&option);
-    const QStyle::State plain = option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    const QStyle::State plain
+        = option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
     const int top = TopRow();
     const int first = top + std::max(0, event->rect().top()) / RowHeight();
     const int last = std::min(model_->rowCount() - 1, top + event->rect().bottom() / RowHeight());
     const QModelIndex current = currentIndex();
+    const QModelIndex hovered
+        = viewport()->underMouse() ? indexAt(viewport()->mapFromGlobal(QCursor::pos())) : QModelIndex();
     for (int row = first; row <= last; ++row) {
         const QModelIndex index = model_->index(row, 0);
         option.rect = visualRect(index);
         option.state = plain;
         if (selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
         if (index == current && hasFocus()) option.state |= QStyle::State_HasFocus;
+        if (index == hovered) option.state |= QStyle::State_MouseOver;
         itemDelegateForIndex(index)->paint(&painter, option, index);
     }
 }

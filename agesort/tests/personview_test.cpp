@@ -135,11 +135,25 @@ TEST_F(PersonListInTheWindow, APersonComingOrGoingKeepsThePersonsInViewAndThePic
     }
     // The picked one, by Delete, as by Del.
     form->Persons->setFocus();
+    {
+        platform::testing::DialogAnswerer none({});
+        for (const auto mods : {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier})
+            QTest::keyClick(form->Persons, Qt::Key_Delete, mods);
+        EXPECT_TRUE(none.seen().isEmpty());
+    }
     platform::testing::DialogAnswerer answerer({"OK", "OK"});
     QTest::keyClick(form->Persons, Qt::Key_Delete);
     ASSERT_EQ(answerer.seen().size(), 2);
     EXPECT_EQ(answerer.seen()[0].text, "Узел будет удален из списка!");
     EXPECT_EQ(answerer.seen()[1].text, "Узел\rВозраст: " + person.section(' ', 0, 0) + "\rПол: М\rудален из списка. ");
+    EXPECT_EQ(form->Persons->model()->rowCount(), 39);
+
+    // With no one picked, Delete removes no one.
+    form->Persons->selectionModel()->clearSelection();
+    form->Persons->setFocus();
+    platform::testing::DialogAnswerer none({});
+    QTest::keyClick(form->Persons, Qt::Key_Delete);
+    EXPECT_TRUE(none.seen().isEmpty());
     EXPECT_EQ(form->Persons->model()->rowCount(), 39);
 }
 
