@@ -6,7 +6,8 @@ TITLE = "Упорядоченный динамический список"
 def person(app, age, pol):
     app.replace_text(app.find("ВОЗРАСТ", "text"), age)
     app.replace_text(app.find("ПОЛ", "text"), pol)
-    app.eventually(f"{(age, pol)} typed into the boxes", lambda: boxes(app) == (age, pol))
+    kept = age[:20], pol[:20]  # the boxes take the 20 characters the list keeps
+    app.eventually(f"{kept} typed into the boxes", lambda: boxes(app) == kept)
 
 
 def add(app, age, pol):
