@@ -90,10 +90,10 @@ def test_remove_all(app):
     assert app.wait_dialog("agesort").labels == ["В списке нет элементов."]
 
 
-def set_clipboard(app, text):
+def set_clipboard(app, text, selection="clipboard"):
     import subprocess
     # xclip stays behind to serve the clipboard until someone else takes it.
-    subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=text.encode(), env=app.desktop.env,
+    subprocess.run(["xclip", "-selection", selection, "-i"], input=text.encode(), env=app.desktop.env,
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10, check=True)
 
 
@@ -114,6 +114,16 @@ def test_a_paste_is_judged_whole_however_long(app):
     set_clipboard(app, "ж" * 40000)
     app.key("ctrl+a", "ctrl+v")
     app.eventually("the long paste cut to 20 characters", lambda: boxes(app) == ("ж" * 20, "Ж"))
+    # The middle button pastes the selection, under the same rules.
+    pol_box = app.find("ПОЛ", "text")
+    app.click(pol_box)
+    set_clipboard(app, "ж" * 40000 + "\t", "primary")
+    app.desktop.xdotool("click", "2")
+    app.type("е")
+    app.eventually("the long selection refused", lambda: boxes(app) == ("ж" * 20, "Же"))
+    set_clipboard(app, "нский\r\n", "primary")
+    app.desktop.xdotool("click", "2")
+    app.eventually("the selection taken without its line break", lambda: boxes(app) == ("ж" * 20, "Женский"))
     assert app.no_dialog()
 
 
