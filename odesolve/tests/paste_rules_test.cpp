@@ -3,6 +3,8 @@
 // length, and a copied cell with its final line break.
 #include "odesolve/form1.h"
 
+#include "platform/testing/dialog_answerer.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -46,6 +48,19 @@ TEST(OdesolvePaste, EveryBoxJudgesAPasteWholeAndTakesItUncut)
         EXPECT_EQ(t.box->text().size(), t.after.size()) << t.what;
         EXPECT_TRUE(t.box->text() == t.after) << t.what;
     }
+
+    // The long formula, whole in its box, is judged whole when run: no longer
+    // as the name cut in half at Qt's default maximum length.
+    form->Equations->Formula[1]->setText(longFormula);
+    QLineEdit* edits[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5};
+    const char* inputs[] = {"0", "2", "8", "4", "3"};
+    for (int i = 0; i < 5; ++i) edits[i]->setText(inputs[i]);
+    platform::testing::DialogAnswerer answers({"OK"});
+    QTest::mouseClick(form->Button1, Qt::LeftButton);
+    ASSERT_EQ(answers.seen().size(), 1);
+    EXPECT_TRUE(answers.seen()[0].text.startsWith("y2'")) << answers.seen()[0].text.toStdString();
+    EXPECT_FALSE(answers.seen()[0].text.contains("unknown", Qt::CaseInsensitive)) << answers.seen()[0].text.toStdString();
+    EXPECT_EQ(form->Memo1->Text().trimmed(), "Memo1");
 }
 
 } // namespace
