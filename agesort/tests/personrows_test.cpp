@@ -44,12 +44,13 @@ std::vector<std::string> Lines(const TPersonRows& rows)
     return lines;
 }
 
-// Every row, read near the change first, then forwards, then backwards.
+// Every row: first those near the change from the bottom up, so that each row
+// read before the change is found from there, then forwards, then backwards.
 void ExpectRowsAsTheWalk(const TPersonList& list, const TPersonRows& rows, int near)
 {
     ASSERT_EQ(rows.Count(), Length(list));
     std::vector<int> order;
-    for (int r = near - 1; r <= near + 1; ++r) order.push_back(r);
+    for (int r = near + 3; r >= near - 1; --r) order.push_back(r);
     for (int r = 0; r < rows.Count(); ++r) order.push_back(r);
     for (int r = rows.Count() - 1; r >= 0; --r) order.push_back(r);
     for (int r : order) {
