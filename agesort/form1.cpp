@@ -18,19 +18,24 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// The person list's band: under DelAll, as wide as the buttons, to the bottom
-// of the window less the gap kept between the buttons.
+// The person list's band: its caption just under DelAll, the list under the
+// caption, as wide as the buttons, down to the bottom of the window less the
+// gap kept between the buttons.
 constexpr int kPersonsLeft = 72;
-constexpr int kPersonsTop = 385;
+constexpr int kCaptionTop = 380;
 constexpr int kPersonsWidth = 497;
 constexpr int kPersonsMargin = 8;
 
-QLineEdit* NewEdit(QObject* owner)
+// As many characters as the list keeps, and only those of the code page.
+QLineEdit* NewEdit()
 {
     auto* edit = new QLineEdit;
-    edit->setValidator(new CodePageValidator(owner));
+    edit->setValidator(new CodePageValidator(edit, static_cast<int>(TShortText::kCapacity)));
     return edit;
 }
+
+// What Insert keeps of a text, so that Find is given the same.
+std::string Kept(const std::string& bytes) { return std::string(TShortText::Cut(bytes).View()); }
 
 // The edit boxes take only what the code page holds; a text set some other way
 // that does not fit is refused here rather than stored changed.
@@ -52,8 +57,8 @@ TForm1::TForm1()
     Label1 = PlaceLabel(QStringLiteral("Label1"), QString(), 80, 80);
     Label2 = PlaceLabel(QStringLiteral("Label2"), QStringLiteral("ВОЗРАСТ"), 136, 144);
     Label3 = PlaceLabel(QStringLiteral("Label3"), QStringLiteral("ПОЛ"), 136, 184);
-    Age = Place(NewEdit(this), "Age", 200, 144, 241, 21);
-    Pol = Place(NewEdit(this), "Pol", 200, 184, 241, 21);
+    Age = Place(NewEdit(), "Age", 200, 144, 241, 21);
+    Pol = Place(NewEdit(), "Pol", 200, 184, 241, 21);
     Add = Place(new QPushButton(QStringLiteral("Добавить")), "Add", 72, 232, 161, 49);
     Show = Place(new QPushButton(QStringLiteral("Показать")), "Show", 240, 232, 161, 49);
     Del = Place(new QPushButton(QStringLiteral("Удалить")), "Del", 408, 232, 161, 49);
@@ -76,13 +81,18 @@ TForm1::TForm1()
     OnClick(Del, &TForm1::DelClick);
     OnClick(DelAll, &TForm1::DelAllClick);
 
-    Persons = Place(new TPersonListView(list_), "Persons", kPersonsLeft, kPersonsTop, kPersonsWidth, 0);
+    Label4 = PlaceLabel(QStringLiteral("Label4"), QStringLiteral("Список персон"), kPersonsLeft, kCaptionTop);
+    Persons = Place(new TPersonListView(list_), "Persons", kPersonsLeft, PersonsTop(), kPersonsWidth, 0);
+    NameAfterLabel(Label4, Persons);
     FitPersons();
     setTabOrder(DelAll, Persons);
     connect(Persons, &TPersonListView::Picked, this, [this](const QString& age, const QString& pol) {
         Age->setText(age);
         Pol->setText(pol);
     });
+    // Delete on a person in the list: the person is picked, then removed as
+    // by a click on Del, warning included.
+    connect(Persons, &TPersonListView::DeletePressed, Del, &QPushButton::click);
     connect(Age, &QLineEdit::returnPressed, this, [this] { Pol->setFocus(); });
     connect(Pol, &QLineEdit::returnPressed, Add, &QPushButton::click);
 }
@@ -93,16 +103,21 @@ void TForm1::resizeEvent(QResizeEvent* event)
     if (Persons) FitPersons();
 }
 
+int TForm1::PersonsTop() const { return Label4->geometry().bottom() + 2; }
+
 // The client area is known only once the window system has framed the window.
+// Whole rows only: a row cut in half reads as another person.
 void TForm1::FitPersons()
 {
-    Persons->setGeometry(kPersonsLeft, kPersonsTop, kPersonsWidth,
-                         std::max(0, height() - kPersonsTop - kPersonsMargin));
+    const int frame = 2 * Persons->frameWidth();
+    const int room = height() - PersonsTop() - kPersonsMargin - frame;
+    const int rows = std::max(1, room / Persons->RowHeight());
+    Persons->setGeometry(kPersonsLeft, PersonsTop(), kPersonsWidth, rows * Persons->RowHeight() + frame);
 }
 
 void TForm1::FormActivate()
 {
-    list_.Forget();
+    Persons->Model()->Forget();
 }
 
 void TForm1::ClearEdits()
@@ -114,8 +129,7 @@ void TForm1::ClearEdits()
 
 void TForm1::AddClick()
 {
-    list_.Insert(Bytes(Age), Bytes(Pol));
-    Persons->Refresh();
+    Persons->Model()->Insert(Bytes(Age), Bytes(Pol));
     ClearEdits();
 }
 
@@ -136,11 +150,10 @@ void TForm1::DelClick()
     }
     const QString age = Age->text();
     const QString pol = Pol->text();
-    if (const auto position = list_.Find(Bytes(Age), Bytes(Pol))) {
+    if (const auto position = list_.Find(Kept(Bytes(Age)), Kept(Bytes(Pol)))) {
         // Cancel keeps the person and the typed texts.
         if (MessageDlg(messages::kNodeWillBeRemoved, mtWarning, mbOK | mbCancel, 0) != mrOk) return;
-        list_.RemoveAt(*position);
-        Persons->Refresh();
+        Persons->Model()->RemoveAt(*position);
         MessageDlg(messages::NodeRemoved(age, pol), mtInformation, mbOK, 0);
     } else {
         MessageDlg(messages::NodeNotFound(age, pol), mtError, mbOK, 0);
@@ -155,7 +168,6 @@ void TForm1::DelAllClick()
         return;
     }
     if (MessageDlg(messages::kListWillBeRemoved, mtWarning, mbOK | mbCancel, 0) != mrOk) return;
-    list_.Clear();
-    Persons->Refresh();
+    Persons->Model()->Clear();
     MessageDlg(messages::kListRemoved, mtInformation, mbOK, 0);
 }

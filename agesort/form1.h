@@ -1,7 +1,8 @@
 #pragma once
 // The person list window: an age and a sex box, and buttons to add a person,
 // show the list, remove one person and remove everyone; below them the list
-// itself, where a click on a person puts its texts into the boxes.
+// itself under its caption, where a click on a person puts its texts into the
+// boxes and Delete removes it as Del does.
 
 #include "agesort/personlist.h"
 #include "agesort/personview.h"
@@ -27,6 +28,7 @@ public:
     QPushButton* Del;
     QPushButton* DelAll;
     QLabel* Panel1;
+    QLabel* Label4;                      // the list's caption
     TPersonListView* Persons = nullptr;
 
     const TPersonList& List() const { return list_; }
@@ -43,6 +45,7 @@ private:
     void DelAllClick();
 
     void ClearEdits();
+    int PersonsTop() const;
     void FitPersons();
 
     TPersonList list_;

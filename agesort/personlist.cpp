@@ -25,22 +25,37 @@ int CompareTexts(std::string_view a, std::string_view b)
 
 TPersonList::~TPersonList() { Clear(); }
 
-void TPersonList::Insert(std::string_view AgeText, std::string_view PolText)
+int TPersonList::Insert(std::string_view AgeText, std::string_view PolText)
+{
+    const TPlace place = PlaceFor(AgeText);
+    InsertAt(place, AgeText, PolText);
+    return place.Row;
+}
+
+TPlace TPersonList::PlaceFor(std::string_view AgeText) const
+{
+    const TShortText age = TShortText::Cut(AgeText);
+    TPlace place{nullptr, 0};
+    TPersonNode* current = Head;
+    while (current && CompareTexts(age.View(), current->Age.View()) < 0) {
+        place.Before = current;
+        current = current->Next;
+        ++place.Row;
+    }
+    return place;
+}
+
+const TPersonNode* TPersonList::InsertAt(const TPlace& place, std::string_view AgeText, std::string_view PolText)
 {
     auto* node = new TPersonNode{TShortText::Cut(AgeText), TShortText::Cut(PolText), nullptr};
-    TPersonNode* before = nullptr;
-    TPersonNode* current = Head;
-    while (current && CompareTexts(node->Age.View(), current->Age.View()) < 0) {
-        before = current;
-        current = current->Next;
-    }
-    if (before) {
-        node->Next = before->Next;
-        before->Next = node;
+    if (place.Before) {
+        node->Next = place.Before->Next;
+        place.Before->Next = node;
     } else {
         node->Next = Head;
         Head = node;
     }
+    return node;
 }
 
 TListing TPersonList::ListText() const
@@ -59,8 +74,9 @@ TListing TPersonList::ListText() const
 std::optional<TPosition> TPersonList::Find(std::string_view AgeText, std::string_view PolText) const
 {
     TPersonNode* before = nullptr;
-    for (TPersonNode* n = Head; n; before = n, n = n->Next)
-        if (n->Age.View() == AgeText && n->Pol.View() == PolText) return TPosition{before, n};
+    int row = 0;
+    for (TPersonNode* n = Head; n; before = n, n = n->Next, ++row)
+        if (n->Age.View() == AgeText && n->Pol.View() == PolText) return TPosition{before, n, row};
     return std::nullopt;
 }
 

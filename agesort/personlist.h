@@ -29,10 +29,18 @@ struct TPersonNode {
     TPersonNode* Next = nullptr;
 };
 
-// A node found by Find, with the node before it (none for the first).
+// A node found by Find, with the node before it (none for the first) and its
+// row, counted from 0 at the head.
 struct TPosition {
     TPersonNode* Before;
     TPersonNode* Node;
+    int Row = 0;
+};
+
+// Where Insert puts a new node: after Before (at the head when none), as row Row.
+struct TPlace {
+    TPersonNode* Before;
+    int Row;
 };
 
 struct TListing {
@@ -48,8 +56,12 @@ public:
     TPersonList& operator=(const TPersonList&) = delete;
 
     // Before the first node whose age is smaller than or equal to the new
-    // one's; longer texts are cut to 20 characters.
-    void Insert(std::string_view AgeText, std::string_view PolText);
+    // one's; longer texts are cut to 20 characters. The row it went in at.
+    int Insert(std::string_view AgeText, std::string_view PolText);
+    // Insert in two steps, so that a view can be told the row before the
+    // node is linked in: the place is valid until the list next changes.
+    TPlace PlaceFor(std::string_view AgeText) const;
+    const TPersonNode* InsertAt(const TPlace& place, std::string_view AgeText, std::string_view PolText);
     TListing ListText() const;
     // The first node whose stored texts equal the full texts given.
     std::optional<TPosition> Find(std::string_view AgeText, std::string_view PolText) const;

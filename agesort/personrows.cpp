@@ -1,61 +1,57 @@
 #include "agesort/personrows.h"
 
-namespace {
-
-bool Same(const TPersonRow& row, const TPersonNode* node)
+std::string LineOf(const TPersonNode& node)
 {
-    return row.Node == node && row.Age.View() == node->Age.View() && row.Pol.View() == node->Pol.View();
-}
-
-TPersonRow RowOf(const TPersonNode* node) { return TPersonRow{node, node->Age, node->Pol}; }
-
-} // namespace
-
-std::string TPersonRow::Line() const
-{
-    std::string line(Age.View());
+    std::string line(node.Age.View());
     line += ' ';
-    line += Pol.View();
+    line += node.Pol.View();
     return line;
 }
 
-bool TPersonRows::SameFrom(std::size_t from, const TPersonNode* node) const
+TPersonRows::TPersonRows(const TPersonList& list) : list_(list) { Recount(); }
+
+const TPersonNode& TPersonRows::At(int row) const
 {
-    std::size_t i = from;
-    for (; node && i < rows_.size(); ++i, node = node->Next)
-        if (!Same(rows_[i], node)) return false;
-    return !node && i == rows_.size();
+    TMark from{0, list_.First()};
+    for (const TMark& mark : {run_, last_})
+        if (mark.node && mark.row <= row && mark.row > from.row) from = mark;
+    while (from.row < row) {
+        from.node = from.node->Next;
+        ++from.row;
+    }
+    if (!last_.node || (row != last_.row && row != last_.row + 1)) run_ = from;
+    last_ = from;
+    return *from.node;
 }
 
-TRowChange TPersonRows::Diff(const TPersonList& list) const
+void TPersonRows::Inserted(int row, const TPersonNode* node)
 {
-    std::size_t i = 0;
-    const TPersonNode* node = list.First();
-    while (node && i < rows_.size() && Same(rows_[i], node)) {
-        ++i;
-        node = node->Next;
+    ++count_;
+    for (TMark* mark : {&run_, &last_}) {
+        if (!mark->node || mark->row < row) continue;
+        if (mark->row == row)
+            mark->node = node; // the new node took the row
+        else
+            ++mark->row;
     }
-    if (!node && i == rows_.size()) return {};
-    const int row = static_cast<int>(i);
-    if (node && SameFrom(i, node->Next)) return {TRowChange::Inserted, row, node};
-    if (i < rows_.size() && SameFrom(i + 1, node)) return {TRowChange::Removed, row, nullptr};
-    return {TRowChange::Rebuilt, 0, nullptr};
 }
 
-void TPersonRows::Apply(const TRowChange& change, const TPersonList& list)
+void TPersonRows::Removing(int row)
 {
-    switch (change.kind) {
-    case TRowChange::None:
-        break;
-    case TRowChange::Inserted:
-        rows_.insert(rows_.begin() + change.row, RowOf(change.node));
-        break;
-    case TRowChange::Removed:
-        rows_.erase(rows_.begin() + change.row);
-        break;
-    case TRowChange::Rebuilt:
-        rows_.clear();
-        for (const TPersonNode* n = list.First(); n; n = n->Next) rows_.push_back(RowOf(n));
-        break;
+    --count_;
+    for (TMark* mark : {&run_, &last_}) {
+        if (!mark->node || mark->row < row) continue;
+        if (mark->row == row)
+            mark->node = mark->node->Next; // the next one takes the row; none at the end
+        else
+            --mark->row;
+        if (!mark->node) *mark = {};
     }
+}
+
+void TPersonRows::Recount()
+{
+    count_ = 0;
+    for (const TPersonNode* n = list_.First(); n; n = n->Next) ++count_;
+    run_ = last_ = {};
 }

@@ -1,45 +1,41 @@
 #pragma once
-// The rows a view of the person list shows, kept beside the list: after each
-// change of the list, Diff says which single row came or went (or that the
-// rows are to be rebuilt), so a view updates one row instead of all of them.
-// Each row holds copies of its texts; the node is kept only to tell apart
-// persons with equal texts and is never read through once it may be gone.
+// Row numbers over the person list for a view. The list is reached only by
+// walking from its head; a view reads a few rows near each other again and
+// again, so each row is found from the nearest row read before it. The list's
+// own operations say which row came or went, which keeps those rows right
+// without looking at the rest of the list.
 
 #include "agesort/personlist.h"
 
 #include <string>
-#include <vector>
 
-struct TPersonRow {
-    const TPersonNode* Node;
-    TShortText Age;
-    TShortText Pol;
-
-    // As the listing shows the person: age, a space, sex (no carriage return).
-    std::string Line() const;
-};
-
-struct TRowChange {
-    enum Kind { None, Inserted, Removed, Rebuilt };
-    Kind kind = None;
-    int row = 0;                        // the row that came or went
-    const TPersonNode* node = nullptr;  // the node that came
-};
+// As the listing shows the person: age, a space, sex (no carriage return).
+std::string LineOf(const TPersonNode& node);
 
 class TPersonRows {
 public:
-    // What turns the rows into the list's current rows: one row inserted or
-    // removed when that is all that changed, else a rebuild.
-    TRowChange Diff(const TPersonList& list) const;
-    // Carries out a change just returned by Diff for the same, unchanged list.
-    void Apply(const TRowChange& change, const TPersonList& list);
+    // Counts the list once.
+    explicit TPersonRows(const TPersonList& list);
 
-    int Count() const { return static_cast<int>(rows_.size()); }
-    const TPersonRow& At(int row) const { return rows_.at(static_cast<std::size_t>(row)); }
+    int Count() const { return count_; }
+    // The node at the row, 0 <= row < Count().
+    const TPersonNode& At(int row) const;
+
+    // After a node was linked in at the row.
+    void Inserted(int row, const TPersonNode* node);
+    // Before the node at the row is unlinked: it is still read here.
+    void Removing(int row);
+    // After any other change: counts the list again.
+    void Recount();
 
 private:
-    // From row `from` on, the rows and the nodes from `node` on are the same.
-    bool SameFrom(std::size_t from, const TPersonNode* node) const;
+    struct TMark {
+        int row = -1;
+        const TPersonNode* node = nullptr;
+    };
 
-    std::vector<TPersonRow> rows_;
+    const TPersonList& list_;
+    int count_ = 0;
+    mutable TMark run_;  // where the last run of consecutive reads began
+    mutable TMark last_; // the row read last
 };

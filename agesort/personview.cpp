@@ -2,40 +2,54 @@
 
 #include "platform/codepage.h"
 
+#include <QCursor>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
 namespace {
 
 QString Shown(std::string_view bytes) { return QString::fromStdString(platform::Cp1251ToUtf8(bytes)); }
 
 } // namespace
 
-TPersonListModel::TPersonListModel(const TPersonList& list, QObject* parent)
-    : QAbstractListModel(parent), list_(list)
+TPersonListModel::TPersonListModel(TPersonList& list, QObject* parent)
+    : QAbstractListModel(parent), list_(list), rows_(list)
 {
-    rows_.Apply(rows_.Diff(list_), list_);
 }
 
-void TPersonListModel::Refresh()
+void TPersonListModel::Insert(std::string_view AgeText, std::string_view PolText)
 {
-    const TRowChange change = rows_.Diff(list_);
-    switch (change.kind) {
-    case TRowChange::None:
-        return;
-    case TRowChange::Inserted:
-        beginInsertRows({}, change.row, change.row);
-        rows_.Apply(change, list_);
-        endInsertRows();
-        return;
-    case TRowChange::Removed:
-        beginRemoveRows({}, change.row, change.row);
-        rows_.Apply(change, list_);
-        endRemoveRows();
-        return;
-    case TRowChange::Rebuilt:
-        beginResetModel();
-        rows_.Apply(change, list_);
-        endResetModel();
-        return;
-    }
+    const TPlace place = list_.PlaceFor(AgeText);
+    beginInsertRows({}, place.Row, place.Row);
+    rows_.Inserted(place.Row, list_.InsertAt(place, AgeText, PolText));
+    endInsertRows();
+}
+
+void TPersonListModel::RemoveAt(const TPosition& position)
+{
+    beginRemoveRows({}, position.Row, position.Row);
+    rows_.Removing(position.Row);
+    list_.RemoveAt(position);
+    endRemoveRows();
+}
+
+void TPersonListModel::Clear()
+{
+    beginResetModel();
+    list_.Clear();
+    rows_.Recount();
+    endResetModel();
+}
+
+void TPersonListModel::Forget()
+{
+    beginResetModel();
+    list_.Forget();
+    rows_.Recount();
+    endResetModel();
 }
 
 QString TPersonListModel::AgeAt(int row) const { return Shown(rows_.At(row).Age.View()); }
@@ -51,23 +65,233 @@ QVariant TPersonListModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     if (role != Qt::DisplayRole && role != Qt::AccessibleTextRole) return {};
-    return Shown(rows_.At(index.row()).Line());
+    return Shown(LineOf(rows_.At(index.row())));
 }
 
-TPersonListView::TPersonListView(const TPersonList& list) : model_(new TPersonListModel(list, this))
+TPersonListView::TPersonListView(TPersonList& list) : model_(new TPersonListModel(list, this))
 {
     setModel(model_);
     setAccessibleName(QStringLiteral("Список персон"));
     setEditTriggers(NoEditTriggers);
     setSelectionMode(SingleSelection);
-    setUniformItemSizes(true); // rows of one height: no measuring of every row on a change
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setUniformItemSizes(true);
+    setVerticalScrollMode(ScrollPerItem); // the scroll bar counts rows
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // 41 characters at most fit the width
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     connect(this, &QAbstractItemView::clicked, this, &TPersonListView::Pick);
     connect(this, &QAbstractItemView::activated, this, &TPersonListView::Pick);
+    connect(model_, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex&, int start, int end) { RowsRemoved(start, end); });
 }
 
 void TPersonListView::Pick(const QModelIndex& index)
 {
     if (index.isValid()) emit Picked(model_->AgeAt(index.row()), model_->PolAt(index.row()));
+}
+
+int TPersonListView::RowHeight() const
+{
+    if (rowHeight_ == 0) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.features |= QStyleOptionViewItem::HasDisplay;
+        option.text = QStringLiteral("Ёж 0");
+        rowHeight_ = std::max(1, style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), this).height());
+    }
+    return rowHeight_;
+}
+
+int TPersonListView::TopRow() const { return verticalScrollBar()->value(); }
+
+int TPersonListView::WholeRowsInView() const { return std::max(1, viewport()->height() / RowHeight()); }
+
+QRect TPersonListView::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != model_) return {};
+    return {0, (index.row() - TopRow()) * RowHeight(), viewport()->width(), RowHeight()};
+}
+
+QModelIndex TPersonListView::indexAt(const QPoint& point) const
+{
+    if (point.x() < 0 || point.x() >= viewport()->width() || point.y() < 0) return {};
+    const int row = TopRow() + point.y() / RowHeight();
+    return row < model_->rowCount() ? model_->index(row, 0) : QModelIndex();
+}
+
+void TPersonListView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid()) return;
+    const int row = index.row();
+    const int rows = WholeRowsInView();
+    int top = TopRow();
+    switch (hint) {
+    case EnsureVisible:
+        if (row < top)
+            top = row;
+        else if (row >= top + rows)
+            top = row - rows + 1;
+        break;
+    case PositionAtTop:
+        top = row;
+        break;
+    case PositionAtBottom:
+        top = row - rows + 1;
+        break;
+    case PositionAtCenter:
+        top = row - rows / 2;
+        break;
+    }
+    verticalScrollBar()->setValue(top);
+}
+
+QModelIndex TPersonListView::moveCursor(CursorAction action, Qt::KeyboardModifiers)
+{
+    const int count = model_->rowCount();
+    if (count == 0) return {};
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    int row = current;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        row = current - 1;
+        break;
+    case MoveDown:
+    case MoveNext:
+        row = current + 1;
+        break;
+    case MovePageUp:
+        row = current - WholeRowsInView();
+        break;
+    case MovePageDown:
+        row = current + WholeRowsInView();
+        break;
+    case MoveHome:
+        row = 0;
+        break;
+    case MoveEnd:
+        row = count - 1;
+        break;
+    case MoveLeft:
+    case MoveRight:
+        break;
+    }
+    return model_->index(std::clamp(row, 0, count - 1), 0);
+}
+
+int TPersonListView::verticalOffset() const { return TopRow() * RowHeight(); }
+
+void TPersonListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    const QRect r = rect.normalized();
+    const int first = TopRow() + std::max(0, r.top()) / RowHeight();
+    const int last = std::min(model_->rowCount() - 1, TopRow() + std::max(0, r.bottom()) / RowHeight());
+    if (first > last) {
+        selectionModel()->select(QItemSelection(), command);
+        return;
+    }
+    selectionModel()->select(QItemSelection(model_->index(first, 0), model_->index(last, 0)), command);
+}
+
+QRegion TPersonListView::visualRegionForSelection(const QItemSelection& selection) const
+{
+    // Only what is in view can need painting.
+    const int top = TopRow();
+    const int bottom = top + WholeRowsInView();
+    QRegion region;
+    for (const QItemSelectionRange& range : selection) {
+        const int first = std::max(range.top(), top);
+        const int last = std::min(range.bottom(), bottom);
+        if (first <= last)
+            region += QRect(0, (first - top) * RowHeight(), viewport()->width(), (last - first + 1) * RowHeight());
+    }
+    return region;
+}
+
+void TPersonListView::updateGeometries()
+{
+    const int rows = WholeRowsInView();
+    QScrollBar* bar = verticalScrollBar();
+    bar->setSingleStep(1);
+    bar->setPageStep(rows);
+    bar->setRange(0, std::max(0, model_->rowCount() - rows));
+    horizontalScrollBar()->setRange(0, 0);
+    QAbstractItemView::updateGeometries();
+}
+
+void TPersonListView::doItemsLayout()
+{
+    QAbstractItemView::doItemsLayout(); // geometries and a repaint; nothing per row
+}
+
+void TPersonListView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void TPersonListView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QStyle::State plain
+        = option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    const int top = TopRow();
+    const int first = top + std::max(0, event->rect().top()) / RowHeight();
+    const int last = std::min(model_->rowCount() - 1, top + event->rect().bottom() / RowHeight());
+    const QModelIndex current = currentIndex();
+    const QModelIndex hovered
+        = viewport()->underMouse() ? indexAt(viewport()->mapFromGlobal(QCursor::pos())) : QModelIndex();
+    for (int row = first; row <= last; ++row) {
+        const QModelIndex index = model_->index(row, 0);
+        option.rect = visualRect(index);
+        option.state = plain;
+        if (selectionModel()->isSelected(index)) option.state |= QStyle::State_Selected;
+        if (index == current && hasFocus()) option.state |= QStyle::State_HasFocus;
+        if (index == hovered) option.state |= QStyle::State_MouseOver;
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
+}
+
+void TPersonListView::keyPressEvent(QKeyEvent* event)
+{
+    const QModelIndex current = currentIndex();
+    if (event->key() == Qt::Key_Delete && !(event->modifiers() & ~Qt::KeypadModifier) && current.isValid()
+        && selectionModel()->isSelected(current)) {
+        Pick(current);
+        emit DeletePressed();
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void TPersonListView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) rowHeight_ = 0;
+    QListView::changeEvent(event);
+}
+
+void TPersonListView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    const int top = TopRow();
+    QAbstractItemView::rowsInserted(parent, start, end);
+    updateGeometries();
+    // The persons in view stay in view: a row that came above them moves them
+    // down by one, and the scroll bar with them.
+    if (start < top) verticalScrollBar()->setValue(top + end - start + 1);
+    viewport()->update();
+}
+
+void TPersonListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
+{
+    topBeforeRemoval_ = TopRow();
+    QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
+}
+
+void TPersonListView::RowsRemoved(int start, int end)
+{
+    const int top = topBeforeRemoval_;
+    updateGeometries();
+    if (end < top)
+        verticalScrollBar()->setValue(top - (end - start + 1));
+    else if (start < top)
+        verticalScrollBar()->setValue(start);
+    viewport()->update();
 }

@@ -1,9 +1,12 @@
-// Adding one person to a list of many and bringing the window's list up to
-// date: the list view updated row by row, against a list widget refilled
-// with every person. Each iteration adds one person at a place that varies
-// and shows the result; the person is taken out again untimed, so the list
-// keeps its size.
-//   agesort_view_bench [--persons=N] [benchmark flags]
+// Adding persons to a list of 10, 10^4 or 10^6 and bringing the window's list
+// up to date, laid out and painted as after a click in the window, against
+// the list's own Insert at the same size and place, and without the painting;
+// up to 10^4 also a list
+// widget refilled with every person. A person lands at the head of the list
+// or at a place that varies. Each iteration adds a batch of persons, timed,
+// and takes them out again untimed, so the list keeps its size; per_person is
+// the time of one Add.
+//   agesort_view_bench [benchmark flags]
 #include "agesort/personview.h"
 
 #include "platform/codepage.h"
@@ -14,31 +17,42 @@
 #include <QListWidget>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
-int gPersons = 10'000;
+constexpr int kBatch = 100;
 
-// Five-digit ages from 00000 up, each going in at the head: no walk to fill.
-void Fill(TPersonList& list)
+enum Landing { kHead, kSpread };
+
+// Seven-digit ages from 0000000 up, each going in at the head: no walk to fill.
+void Fill(TPersonList& list, int persons)
 {
     char age[16];
-    for (int i = 0; i < gPersons; ++i) {
-        std::snprintf(age, sizeof age, "%05d", i);
+    for (int i = 0; i < persons; ++i) {
+        std::snprintf(age, sizeof age, "%07d", i);
         list.Insert(age, i % 2 ? "\xCC" : "\xC6"); // М, Ж
     }
 }
 
-// Ages spread over the list, so the person lands at a different row each time.
-std::string NextAge(int& k)
+// The ages of one batch: above every age there (a letter sorts after the
+// digits) for the head, else spread over the list, so each lands at a
+// different row.
+std::vector<std::string> Batch(Landing landing, int persons, int& k)
 {
-    k = (k + 7919) % gPersons;
+    std::vector<std::string> ages;
     char age[16];
-    std::snprintf(age, sizeof age, "%05dx", k);
-    return age;
+    for (int i = 0; i < kBatch; ++i) {
+        if (landing == kHead) {
+            ages.emplace_back("A");
+        } else {
+            k = (k + 7919) % persons;
+            std::snprintf(age, sizeof age, "%07dx", k);
+            ages.emplace_back(age);
+        }
+    }
+    return ages;
 }
 
 // As big as the band in the window.
@@ -56,74 +70,107 @@ void Settle(QAbstractItemView& view)
     view.viewport()->repaint();
 }
 
-void RowByRow(benchmark::State& state)
+void PerPerson(benchmark::State& state, int persons)
 {
+    state.counters["persons"] = persons;
+    state.counters["per_person"] = benchmark::Counter(static_cast<double>(state.iterations()) * kBatch,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void ListInsert(benchmark::State& state, Landing landing)
+{
+    const int persons = static_cast<int>(state.range(0));
     TPersonList list;
-    Fill(list);
+    Fill(list, persons);
+    int k = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::vector<std::string> ages = Batch(landing, persons, k);
+        state.ResumeTiming();
+        for (const std::string& age : ages) list.Insert(age, "\xCC");
+
+        state.PauseTiming();
+        for (const std::string& age : ages) list.RemoveAt(*list.Find(age, "\xCC"));
+        state.ResumeTiming();
+    }
+    PerPerson(state, persons);
+}
+
+// Painted: as the window does it. Unpainted: what the model and the view do
+// to take in the row, the painting left out.
+void ViewAdd(benchmark::State& state, Landing landing, bool painted)
+{
+    const int persons = static_cast<int>(state.range(0));
+    TPersonList list;
+    Fill(list, persons);
     TPersonListView view(list);
     Place(view);
     int k = 0;
     for (auto _ : state) {
-        const std::string age = NextAge(k);
-        list.Insert(age, "\xCC");
-        view.Refresh();
-        Settle(view);
+        state.PauseTiming();
+        const std::vector<std::string> ages = Batch(landing, persons, k);
+        state.ResumeTiming();
+        for (const std::string& age : ages) {
+            view.Model()->Insert(age, "\xCC");
+            if (painted) Settle(view);
+        }
 
         state.PauseTiming();
-        list.RemoveAt(*list.Find(age, "\xCC"));
-        view.Refresh();
+        for (const std::string& age : ages) view.Model()->RemoveAt(*list.Find(age, "\xCC"));
         Settle(view);
         state.ResumeTiming();
     }
-    if (view.model()->rowCount() != gPersons) state.SkipWithError("the view lost count");
-    state.counters["persons"] = gPersons;
+    if (view.model()->rowCount() != persons) state.SkipWithError("the view lost count");
+    PerPerson(state, persons);
 }
 
 void RefillEverything(benchmark::State& state)
 {
+    const int persons = static_cast<int>(state.range(0));
     TPersonList list;
-    Fill(list);
+    Fill(list, persons);
     QListWidget view;
     Place(view);
     auto refill = [&] {
         view.clear();
-        for (const TPersonNode* n = list.First(); n; n = n->Next) {
-            std::string line(n->Age.View());
-            line += ' ';
-            line += n->Pol.View();
-            view.addItem(QString::fromStdString(platform::Cp1251ToUtf8(line)));
-        }
+        for (const TPersonNode* n = list.First(); n; n = n->Next)
+            view.addItem(QString::fromStdString(platform::Cp1251ToUtf8(LineOf(*n))));
     };
     int k = 0;
     for (auto _ : state) {
-        const std::string age = NextAge(k);
-        list.Insert(age, "\xCC");
-        refill();
-        Settle(view);
+        state.PauseTiming();
+        const std::vector<std::string> ages = Batch(kSpread, persons, k);
+        state.ResumeTiming();
+        for (const std::string& age : ages) {
+            list.Insert(age, "\xCC");
+            refill();
+            Settle(view);
+        }
 
         state.PauseTiming();
-        list.RemoveAt(*list.Find(age, "\xCC"));
+        for (const std::string& age : ages) list.RemoveAt(*list.Find(age, "\xCC"));
         refill();
         Settle(view);
         state.ResumeTiming();
     }
-    if (view.count() != gPersons) state.SkipWithError("the view lost count");
-    state.counters["persons"] = gPersons;
+    if (view.count() != persons) state.SkipWithError("the view lost count");
+    PerPerson(state, persons);
 }
 
-BENCHMARK(RowByRow)->Unit(benchmark::kMillisecond);
-BENCHMARK(RefillEverything)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ListInsert, head, kHead)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ViewAdd, head, kHead, true)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ViewAdd, head_unpainted, kHead, false)
+    ->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ListInsert, spread, kSpread)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ViewAdd, spread, kSpread, true)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(ViewAdd, spread_unpainted, kSpread, false)
+    ->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RefillEverything)->Arg(10)->Arg(10'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i)
-        if (std::strncmp(argv[i], "--persons=", 10) == 0) gPersons = std::atoi(argv[i] + 10);
-    if (gPersons < 1 || gPersons > 99'999) {
-        std::fprintf(stderr, "--persons must be 1 to 99999\n");
-        return 2;
-    }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

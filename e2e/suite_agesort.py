@@ -6,7 +6,8 @@ TITLE = "Упорядоченный динамический список"
 def person(app, age, pol):
     app.replace_text(app.find("ВОЗРАСТ", "text"), age)
     app.replace_text(app.find("ПОЛ", "text"), pol)
-    app.eventually(f"{(age, pol)} typed into the boxes", lambda: boxes(app) == (age, pol))
+    kept = age[:20], pol[:20]  # the boxes take the 20 characters the list keeps
+    app.eventually(f"{kept} typed into the boxes", lambda: boxes(app) == kept)
 
 
 def add(app, age, pol):
@@ -87,6 +88,43 @@ def test_remove_all(app):
     d.press("OK")
     press(app, "Показать")
     assert app.wait_dialog("agesort").labels == ["В списке нет элементов."]
+
+
+def set_clipboard(app, text, selection="clipboard"):
+    import subprocess
+    # xclip stays behind to serve the clipboard until someone else takes it.
+    subprocess.run(["xclip", "-selection", selection, "-i"], input=text.encode(), env=app.desktop.env,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=10, check=True)
+
+
+def test_a_paste_is_judged_whole_however_long(app):
+    person(app, "7", "Ж")
+    app.click(app.find("ВОЗРАСТ", "text"))
+    app.key("End")
+    set_clipboard(app, "25\n")  # as a spreadsheet copies a cell
+    app.key("ctrl+v")
+    app.eventually("the paste taken without its line break", lambda: boxes(app) == ("725", "Ж"))
+    # Refused whole, however far in the character the code page lacks; the
+    # key typed after it shows the paste was taken in and left nothing.
+    set_clipboard(app, "ж" * 40000 + "中")
+    app.key("ctrl+v")
+    app.type("9")
+    app.eventually("the long paste refused, the box as it was", lambda: boxes(app) == ("7259", "Ж"))
+    # A paste that fits the code page is cut to the 20 characters kept.
+    set_clipboard(app, "ж" * 40000)
+    app.key("ctrl+a", "ctrl+v")
+    app.eventually("the long paste cut to 20 characters", lambda: boxes(app) == ("ж" * 20, "Ж"))
+    # The middle button pastes the selection, under the same rules.
+    pol_box = app.find("ПОЛ", "text")
+    app.click(pol_box)
+    set_clipboard(app, "ж" * 40000 + "\t", "primary")
+    app.desktop.xdotool("click", "2")
+    app.type("е")
+    app.eventually("the long selection refused", lambda: boxes(app) == ("ж" * 20, "Же"))
+    set_clipboard(app, "нский\r\n", "primary")
+    app.desktop.xdotool("click", "2")
+    app.eventually("the selection taken without its line break", lambda: boxes(app) == ("ж" * 20, "Женский"))
+    assert app.no_dialog()
 
 
 def the_list(app):

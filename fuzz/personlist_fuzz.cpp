@@ -61,14 +61,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
         if (kind < 5) {
-            list.Insert(age, pol);
+            const int row = list.Insert(age, pol);
             std::size_t at = 0;
             while (at < model.size() && BytesLess(ageCut, model[at].first)) ++at;
+            if (row != static_cast<int>(at)) std::abort();
             model.insert(model.begin() + static_cast<long>(at), {ageCut, polCut});
         } else if (kind < 9) {
             const auto found = list.Find(age, pol);
             const int index = found ? IndexOf(list, found->Node) : -1;
-            if (index != expected) std::abort();
+            if (index != expected || (found && found->Row != expected)) std::abort();
             if (found && (found->Before ? found->Before->Next != found->Node : list.First() != found->Node))
                 std::abort();
             if (found && (kind & 1)) {

@@ -2,8 +2,6 @@
 
 #include "platform/codepage.h"
 
-#include <QApplication>
-
 namespace platform {
 
 bool CodePageValidator::Fits(const QString& text)
@@ -11,12 +9,9 @@ bool CodePageValidator::Fits(const QString& text)
     return Utf8ToCp1251(text.toStdString()).has_value();
 }
 
-QValidator::State CodePageValidator::validate(QString& input, int& pos) const
+bool CodePageValidator::Holds(const QString& text) const
 {
-    if (OneLineValidator::validate(input, pos) == Invalid) return Invalid;
-    if (Fits(input)) return Acceptable;
-    QApplication::beep();
-    return Invalid;
+    return OneLineValidator::Holds(text) && Fits(text);
 }
 
 } // namespace platform

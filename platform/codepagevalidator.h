@@ -11,10 +11,15 @@ namespace platform {
 class CodePageValidator : public OneLineValidator {
     Q_OBJECT
 public:
-    explicit CodePageValidator(QObject* parent = nullptr) : OneLineValidator(parent) {}
-    State validate(QString& input, int& pos) const override;
+    explicit CodePageValidator(QObject* parent = nullptr, int maxChars = kNoLimit)
+        : OneLineValidator(parent, nullptr, maxChars)
+    {
+    }
 
     static bool Fits(const QString& text);
+
+protected:
+    bool Holds(const QString& text) const override;
 };
 
 } // namespace platform

@@ -1,10 +1,23 @@
 #include "platform/onelinebox.h"
 
+#include "platform/wholeinput.h"
+
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QLineEdit>
 
+#include <limits>
+
 namespace platform {
+
+namespace {
+
+// Qt's own default, which a box that chose no limit still has.
+constexpr int kQtDefaultMaxLength = 32767;
+// Large enough that Qt never cuts a text before the rule has judged it.
+constexpr int kUncut = std::numeric_limits<int>::max();
+
+} // namespace
 
 bool IsOneLine(const QString& text)
 {
@@ -21,17 +34,23 @@ bool IsOneLine(const QString& text)
     return true;
 }
 
-OneLineValidator::OneLineValidator(QObject* parent, QValidator* inner)
-    : QValidator(parent), inner_(inner)
+OneLineValidator::OneLineValidator(QObject* parent, QValidator* inner, int maxChars)
+    : QValidator(parent), inner_(inner), maxChars_(maxChars)
 {
 }
 
 QValidator::State OneLineValidator::validate(QString& input, int& pos) const
 {
-    if (!IsOneLine(input)) {
+    if (!Holds(input) || (maxChars_ != kNoLimit && input.size() > maxChars_)) {
         QApplication::beep();
         return Invalid;
     }
+    return inner_ ? inner_->validate(input, pos) : Acceptable;
+}
+
+QValidator::State OneLineValidator::Judge(QString& input, int& pos) const
+{
+    if (!Holds(input)) return Invalid;
     return inner_ ? inner_->validate(input, pos) : Acceptable;
 }
 
@@ -44,9 +63,18 @@ void KeepOneLine(QLineEdit* box)
 {
     // A spin box's own validator takes only its numbers.
     if (qobject_cast<QAbstractSpinBox*>(box->parentWidget())) return;
-    const QValidator* current = box->validator();
-    if (qobject_cast<const OneLineValidator*>(current)) return;
-    box->setValidator(new OneLineValidator(box, const_cast<QValidator*>(current)));
+    auto* rule = qobject_cast<OneLineValidator*>(const_cast<QValidator*>(box->validator()));
+    if (!rule) {
+        rule = new OneLineValidator(box, const_cast<QValidator*>(box->validator()));
+        box->setValidator(rule);
+    }
+    if (box->maxLength() != kUncut) {
+        const int own = box->maxLength();
+        if (own < kQtDefaultMaxLength && (rule->MaxChars() == OneLineValidator::kNoLimit || own < rule->MaxChars()))
+            rule->SetMaxChars(own);
+        box->setMaxLength(kUncut);
+    }
+    JudgeWholeInput(box);
 }
 
 } // namespace platform

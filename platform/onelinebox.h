@@ -16,21 +16,38 @@ namespace platform {
 // or paragraph separator.
 bool IsOneLine(const QString& text);
 
-// Refuses what IsOneLine refuses; anything else goes to the validator the box
-// had before, if any.
+// Refuses what IsOneLine refuses, and a text longer than the box's limit if it
+// has one; anything else goes to the validator the box had before, if any.
 class OneLineValidator : public QValidator {
     Q_OBJECT
 public:
-    explicit OneLineValidator(QObject* parent, QValidator* inner = nullptr);
+    static constexpr int kNoLimit = 0;
+
+    explicit OneLineValidator(QObject* parent, QValidator* inner = nullptr, int maxChars = kNoLimit);
     State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
 
+    // The rules without the length limit and without a beep: what a paste is
+    // judged by before it is cut to the limit.
+    State Judge(QString& input, int& pos) const;
+
+    // At most this many UTF-16 units; kNoLimit for any length.
+    int MaxChars() const { return maxChars_; }
+    void SetMaxChars(int maxChars) { maxChars_ = maxChars; }
+
+protected:
+    // The characters this box may hold at all.
+    virtual bool Holds(const QString& text) const { return IsOneLine(text); }
+
 private:
     QPointer<QValidator> inner_;
+    int maxChars_;
 };
 
-// Gives the box the one-line rule, keeping the validator it has. Boxes whose
-// validator already holds the rule are left as they are.
+// Gives the box the one-line rule, keeping the validator it has, and lets its
+// rule see every input whole (see wholeinput.h). A maxLength the box was given
+// becomes the rule's limit. Boxes whose validator already holds the rule keep
+// it.
 void KeepOneLine(QLineEdit* box);
 
 } // namespace platform

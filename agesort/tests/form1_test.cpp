@@ -270,14 +270,44 @@ TEST_F(AgesortWindow, CyrillicTextsRoundTripThroughTheCodePage)
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].text, "Список:\r" + longAge.left(20) + " Ёж\r");
 
-    // The full typed text finds nothing; the message repeats it whole.
+    // The same typed texts find the person they added.
     Type(longAge, "Ёж");
-    seen = Click(form->Del, kOk);
-    ASSERT_EQ(seen.size(), 1);
-    EXPECT_EQ(seen[0].text, "Узел\rВозраст: " + longAge + "\rПол: Ёж\rв списке не найден.");
-    Type(longAge.left(20), "Ёж");
     seen = Click(form->Del, {"OK", "OK"});
     ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1].text, "Узел\rВозраст: " + longAge.left(20) + "\rПол: Ёж\rудален из списка. ");
+    EXPECT_TRUE(form->List().IsEmpty());
+}
+
+// A box takes at most the 20 characters the list keeps; what is typed beyond
+// them is refused as a character outside the code page is, so the box shows
+// what Add keeps and Del looks for.
+TEST_F(AgesortWindow, TheBoxesTakeTwentyCharactersAndDelFindsWhatAddKept)
+{
+    const QString typed = "12345678901234567890123";
+    Type(typed, "М");
+    EXPECT_EQ(form->Age->text(), typed.left(20));
+    platform::testing::TypeText(form->Pol, "ужской и ещё немного");
+    EXPECT_EQ(form->Pol->text(), "Мужской и ещё немног");
+    form->Pol->setText("М");
+    form->Age->setFocus();
+    form->Age->setSelection(18, 2); // a selection typed over stays within the limit
+    platform::testing::TypeText(form->Age, "x");
+    EXPECT_EQ(form->Age->text(), typed.left(18) + "x");
+    ASSERT_TRUE(Click(form->Add).isEmpty());
+
+    Type(typed, "М");
+    form->Age->setSelection(18, 2);
+    platform::testing::TypeText(form->Age, "x");
+    const auto seen = Click(form->Del, {"OK", "OK"});
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[1].text, "Узел\rВозраст: " + typed.left(18) + "x\rПол: М\rудален из списка. ");
+    EXPECT_TRUE(form->List().IsEmpty());
+
+    // Texts set by the program rather than typed are cut by Del as by Add.
+    AddPerson("21", "Ж");
+    form->Age->setText("21");
+    form->Pol->setText("Ж");
+    ASSERT_EQ(Click(form->Del, {"OK", "OK"}).size(), 2);
     EXPECT_TRUE(form->List().IsEmpty());
 }
 
@@ -339,11 +369,16 @@ TEST_F(AgesortWindow, TheListShowsTheListingAfterEveryButton)
 TEST_F(AgesortWindow, TheListFillsTheFreeBandAndScrolls)
 {
     const QRect band = form->Persons->geometry();
+    const QRect caption = form->Label4->geometry();
+    EXPECT_EQ(form->Label4->text(), "Список персон");
+    EXPECT_TRUE(form->Label4->isVisible());
+    ExpectLabelsFit({form->Label4});
+    EXPECT_EQ(caption.left(), 72);
+    EXPECT_GT(caption.top(), form->DelAll->geometry().bottom());
+    EXPECT_LT(caption.bottom(), band.top());
     EXPECT_EQ(band.left(), 72);
-    EXPECT_EQ(band.top(), 385);
     EXPECT_EQ(band.right(), 569 - 1);
     EXPECT_LE(band.bottom(), form->height() - 1);
-    EXPECT_GE(band.bottom(), form->height() - 12);
     for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
         if (w != form->Persons) {
             EXPECT_FALSE(w->geometry().intersects(band)) << w->objectName().toStdString();
@@ -365,6 +400,15 @@ TEST_F(AgesortWindow, TheListFillsTheFreeBandAndScrolls)
     form->Persons->setFocus(Qt::TabFocusReason);
     QTest::keyClick(form->Persons, Qt::Key_End);
     EXPECT_TRUE(QTest::qWaitFor([&] { return seen.contains(form->Persons->visualRect(Item(29))); }));
+
+    // Whole rows of the height the items ask for, down to the window's margin.
+    const int row = form->Persons->sizeHintForRow(0);
+    ASSERT_GT(row, 0);
+    EXPECT_EQ(form->Persons->visualRect(Item(29)).height(), row);
+    EXPECT_EQ(seen.height() % row, 0) << seen.height() << " / " << row;
+    EXPECT_GE(seen.height(), 2 * row);
+    EXPECT_EQ(form->Persons->visualRect(Item(29)).bottom(), seen.bottom()); // the last row whole at the bottom
+    EXPECT_GE(band.bottom(), form->height() - 12 - row);
 }
 
 struct PickCase {

@@ -1,0 +1,160 @@
+// The person list's model and view as Qt's views and a user meet them: the
+// model keeps Qt's rules through every change of the list, and a person that
+// comes or goes leaves the persons in view and the picked one as they were.
+#include "agesort/form1.h"
+
+#include "platform/testing/dialog_answerer.h"
+#include "platform/testing/typing.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QScrollBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+QStringList gModelFaults;
+
+void CollectModelFaults(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && QLatin1String(context.category ? context.category : "") == "qt.modeltest")
+        gModelFaults << message;
+}
+
+TEST(PersonListModel, KeepsQtsModelRulesThroughEveryChangeOfTheList)
+{
+    TPersonList list;
+    TPersonListView view(list); // a view attached, as in the window
+    view.resize(200, 60);
+    view.show();
+    QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::Warning);
+    gModelFaults.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(CollectModelFaults);
+    TPersonListModel& model = *view.Model();
+    for (const char* age : {"50", "30", "70", "30", "10", "", "99999999999999999999999"}) {
+        model.Insert(age, "\xCC");
+        QCoreApplication::processEvents();
+    }
+    view.setCurrentIndex(model.index(3, 0));
+    for (const auto& [age, pol] : {std::pair{"70", "\xCC"}, {"10", "\xCC"}, {"30", "\xCC"}, {"", "\xCC"}}) {
+        model.RemoveAt(*list.Find(age, pol));
+        QCoreApplication::processEvents();
+    }
+    model.Clear();
+    model.Insert("5", "\xC6");
+    model.Forget();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(gModelFaults.isEmpty()) << gModelFaults.join('\n').toStdString();
+    EXPECT_EQ(model.rowCount(), 0);
+}
+
+class PersonListInTheWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<TForm1>();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+
+    void Type(const QString& age, const QString& pol)
+    {
+        form->Age->clear();
+        form->Pol->clear();
+        platform::testing::TypeText(form->Age, age);
+        platform::testing::TypeText(form->Pol, pol);
+    }
+
+    QList<platform::testing::SeenDialog> Click(QPushButton* button, const QStringList& answers = {})
+    {
+        platform::testing::DialogAnswerer answerer(answers);
+        QTest::mouseClick(button, Qt::LeftButton);
+        return answerer.seen();
+    }
+
+    // What the user sees: the persons in the list's rows, top to bottom.
+    QStringList InView() const
+    {
+        QStringList shown;
+        const int rowHeight = form->Persons->sizeHintForRow(0);
+        for (int y = rowHeight / 2; y < form->Persons->viewport()->height(); y += rowHeight)
+            shown << form->Persons->indexAt(QPoint(10, y)).data().toString();
+        return shown;
+    }
+
+    QString Picked() const
+    {
+        const QModelIndexList picked = form->Persons->selectionModel()->selectedIndexes();
+        return picked.size() == 1 && picked[0] == form->Persons->currentIndex() ? picked[0].data().toString()
+                                                                               : QString("(none)");
+    }
+
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(PersonListInTheWindow, APersonComingOrGoingKeepsThePersonsInViewAndThePickedOne)
+{
+    for (int i = 0; i < 40; ++i) {
+        Type(QString::number(100 + 2 * i), "М"); // 100 to 178, listed from 178 down
+        ASSERT_TRUE(Click(form->Add).isEmpty());
+    }
+    QScrollBar* bar = form->Persons->verticalScrollBar();
+    bar->setValue(15);
+    const QModelIndex picked = form->Persons->indexAt(QPoint(10, form->Persons->sizeHintForRow(0) + 1));
+    ASSERT_TRUE(picked.isValid());
+    QTest::mouseClick(form->Persons->viewport(), Qt::LeftButton, {}, form->Persons->visualRect(picked).center());
+    const QString person = picked.data().toString();
+    ASSERT_EQ(Picked(), person);
+    const QStringList before = InView();
+    ASSERT_GE(before.size(), 2);
+
+    struct {
+        const char* what;
+        QString age, pol;
+        QPushButton* TForm1::*button;
+        QStringList answers;
+    } steps[] = {
+        {"one above", "9", "Ж", &TForm1::Add, {}},       // at the head
+        {"one below", "0", "Ж", &TForm1::Add, {}},       // at the tail
+        {"one between", "150", "Ж", &TForm1::Add, {}},   // above the rows in view
+        {"one above goes", "9", "Ж", &TForm1::Del, {"OK", "OK"}},
+        {"one below goes", "0", "Ж", &TForm1::Del, {"OK", "OK"}},
+        {"one between goes", "150", "Ж", &TForm1::Del, {"OK", "OK"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        Type(step.age, step.pol);
+        EXPECT_EQ(Click(form.get()->*step.button, step.answers).size(), step.answers.size());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(InView(), before);
+        EXPECT_EQ(Picked(), person);
+    }
+    // The picked one, by Delete, as by Del.
+    form->Persons->setFocus();
+    {
+        platform::testing::DialogAnswerer none({});
+        for (const auto mods : {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier})
+            QTest::keyClick(form->Persons, Qt::Key_Delete, mods);
+        EXPECT_TRUE(none.seen().isEmpty());
+    }
+    platform::testing::DialogAnswerer answerer({"OK", "OK"});
+    QTest::keyClick(form->Persons, Qt::Key_Delete);
+    ASSERT_EQ(answerer.seen().size(), 2);
+    EXPECT_EQ(answerer.seen()[0].text, "Узел будет удален из списка!");
+    EXPECT_EQ(answerer.seen()[1].text, "Узел\rВозраст: " + person.section(' ', 0, 0) + "\rПол: М\rудален из списка. ");
+    EXPECT_EQ(form->Persons->model()->rowCount(), 39);
+
+    // With no one picked, Delete removes no one.
+    form->Persons->selectionModel()->clearSelection();
+    form->Persons->setFocus();
+    platform::testing::DialogAnswerer none({});
+    QTest::keyClick(form->Persons, Qt::Key_Delete);
+    EXPECT_TRUE(none.seen().isEmpty());
+    EXPECT_EQ(form->Persons->model()->rowCount(), 39);
+}
+
+} // namespace

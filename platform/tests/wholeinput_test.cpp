@@ -1,0 +1,215 @@
+// What a form's edit boxes take of a paste, a drop or an input method's
+// commit, judged whole before anything is cut: a table of pastes against
+// every kind of box, each paste made in every way a user makes one.
+#include "platform/codepagevalidator.h"
+#include "platform/form.h"
+#include "platform/testing/typing.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QIntValidator>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// One box of each kind a form has.
+class BoxesForm : public platform::TForm {
+public:
+    BoxesForm()
+    {
+        Plain = Place(new QLineEdit, "Plain", 8, 8, 200, 21);
+        Numbers = Place(new QLineEdit, "Numbers", 8, 36, 200, 21);
+        Numbers->setValidator(new QIntValidator(0, 99999, Numbers));
+        CodePage = Place(new QLineEdit, "CodePage", 8, 64, 200, 21);
+        CodePage->setValidator(new platform::CodePageValidator(CodePage));
+        Limited = Place(new QLineEdit, "Limited", 8, 92, 200, 21);
+        Limited->setValidator(new platform::CodePageValidator(Limited, 20));
+        MaxLength = Place(new QLineEdit, "MaxLength", 8, 120, 200, 21);
+        MaxLength->setMaxLength(20); // becomes the rule's limit
+    }
+    QLineEdit* Plain;
+    QLineEdit* Numbers;
+    QLineEdit* CodePage;
+    QLineEdit* Limited;   // the code page, at most 20 characters
+    QLineEdit* MaxLength; // any characters, at most 20: Qt's own maximum length
+};
+
+class WholeInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form = std::make_unique<BoxesForm>();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    }
+    std::unique_ptr<BoxesForm> form;
+};
+
+QString Times(int n, const char16_t* piece) { return QString::fromUtf16(piece).repeated(n); }
+
+// How a user pastes the clipboard's text into the focused box.
+struct Way {
+    const char* name;
+    std::function<void(QLineEdit*)> paste;
+};
+
+void ByMenu(QLineEdit* box)
+{
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, box->rect().center(), box->mapToGlobal(box->rect().center()));
+    QApplication::sendEvent(box, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "no context menu";
+    QAction* paste = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text().startsWith(QLatin1String("&Paste"))) paste = action;
+    ASSERT_NE(paste, nullptr);
+    paste->trigger();
+    menu->close();
+}
+
+// Dropped after the box's text, as dragged from another program.
+void ByDrop(QLineEdit* box)
+{
+    QMimeData data;
+    data.setText(QApplication::clipboard()->text());
+    const QPointF end(box->width() - 4, box->height() / 2);
+    QDragEnterEvent enter(end.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+    QDropEvent drop(end, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &drop);
+}
+
+const Way kWays[] = {
+    {"Ctrl+V", [](QLineEdit* box) { QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier); }},
+    {"Shift+Insert", [](QLineEdit* box) { QTest::keyClick(box, Qt::Key_Insert, Qt::ShiftModifier); }},
+    {"the context menu", ByMenu},
+    {"a drop", ByDrop},
+};
+
+struct PasteCase {
+    const char* name;
+    QString paste;
+    // What each box then holds, from "5".
+    QString plain, numbers, codePage, limited, maxLength;
+};
+
+TEST_F(WholeInput, EveryPasteIsJudgedWholeInEveryKindOfBox)
+{
+    const QString j40k = Times(40000, u"ж");
+    const QString a100k = Times(100001, u"a");
+    const PasteCase table[] = {
+        {"a line feed at the end", "25\n", "525", "525", "525", "525", "525"},
+        {"CR LF at the end", "25\r\n", "525", "525", "525", "525", "525"},
+        {"a carriage return at the end", "-y1\r", "5-y1", "5", "5-y1", "5-y1", "5-y1"},
+        {"a line break alone", "\n", "5", "5", "5", "5", "5"},
+        {"a line break inside", "2\n5", "5", "5", "5", "5", "5"},
+        {"two line breaks at the end", "25\n\n", "5", "5", "5", "5", "5"},
+        {"a tab besides the break", "2\t5\n", "5", "5", "5", "5", "5"},
+        {"a break after 40 000 spaces", "8" + Times(40000, u" ") + "\nxyz", "5", "5", "5", "5", "5"},
+        {"beyond the code page after 40 000", j40k + "中", "5" + j40k + "中", "5", "5", "5",
+         "5" + j40k.left(19)},
+        {"a tab after 40 000", j40k + "\t", "5", "5", "5", "5", "5"},
+        {"40 000 that fit", j40k, "5" + j40k, "5", "5" + j40k, "5" + j40k.left(19), "5" + j40k.left(19)},
+        {"40 000 and a final break", j40k + "\r\n", "5" + j40k, "5", "5" + j40k, "5" + j40k.left(19),
+         "5" + j40k.left(19)},
+        {"100 001 characters", a100k, "5" + a100k, "5", "5" + a100k, "5" + a100k.left(19), "5" + a100k.left(19)},
+        {"short", "жё", "5жё", "5", "5жё", "5жё", "5жё"},
+        {"beyond the code page, short", "ж☺", "5ж☺", "5", "5", "5", "5ж☺"},
+        {"digits", "1234", "51234", "51234", "51234", "51234", "51234"},
+        // Cut before a character of two halves rather than through it.
+        {"two halves at the limit", Times(18, u"a") + "😀", "5" + Times(18, u"a") + "😀", "5", "5", "5",
+         "5" + Times(18, u"a")},
+    };
+    for (const Way& way : kWays) {
+        for (const PasteCase& c : table) {
+            const std::pair<QLineEdit*, QString> boxes[] = {{form->Plain, c.plain},
+                                                            {form->Numbers, c.numbers},
+                                                            {form->CodePage, c.codePage},
+                                                            {form->Limited, c.limited},
+                                                            {form->MaxLength, c.maxLength}};
+            for (const auto& [box, expected] : boxes) {
+                box->setFocus();
+                box->setText("5");
+                box->end(false);
+                QApplication::clipboard()->setText(c.paste);
+                way.paste(box);
+                EXPECT_EQ(box->text().size(), expected.size())
+                    << way.name << ", " << c.name << ", " << box->objectName().toStdString();
+                EXPECT_TRUE(box->text() == expected)
+                    << way.name << ", " << c.name << ", " << box->objectName().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(WholeInput, APasteIsCutToTheRoomLeftWhereverItGoes)
+{
+    struct {
+        const char* name;
+        QString before;
+        int start, selected;
+        QString paste, after;
+    } table[] = {
+        {"in the middle", "абвгд", 2, 0, Times(20, u"ж"), "аб" + Times(15, u"ж") + "вгд"},
+        {"over a selection", Times(20, u"б"), 5, 10, Times(20, u"ж"), Times(5, u"б") + Times(10, u"ж") + Times(5, u"б")},
+        {"over everything", Times(20, u"б"), 0, 20, Times(25, u"ж") + "\n", Times(20, u"ж")},
+        {"into a full box", Times(20, u"б"), 20, 0, "ж", Times(20, u"б")},
+        {"a final break in the middle", "12", 1, 0, "ab\r\n", "1ab2"},
+    };
+    for (const auto& t : table) {
+        QLineEdit* box = form->Limited;
+        box->setFocus();
+        box->setText(t.before);
+        box->setSelection(t.start, t.selected);
+        if (t.selected == 0) box->setCursorPosition(t.start);
+        QApplication::clipboard()->setText(t.paste);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), t.after) << t.name;
+    }
+}
+
+// Typed text, one key or an input method's whole commit, keeps every line
+// break out and is cut to the limit.
+TEST_F(WholeInput, TypedTextIsJudgedWholeAndCutToTheLimit)
+{
+    struct {
+        const char* name;
+        QLineEdit* BoxesForm::*box;
+        QString commit, after;
+    } table[] = {
+        {"a commit with a final break", &BoxesForm::Plain, "25\n", "5"},
+        {"a commit beyond the code page", &BoxesForm::Limited, Times(30, u"ж") + "中", "5"},
+        {"a long commit", &BoxesForm::Limited, Times(30, u"ж"), "5" + Times(19, u"ж")},
+        {"a long commit, no limit", &BoxesForm::CodePage, Times(40000, u"ж"), "5" + Times(40000, u"ж")},
+    };
+    for (const auto& t : table) {
+        QLineEdit* box = form.get()->*t.box;
+        box->setFocus();
+        box->setText("5");
+        box->end(false);
+        QInputMethodEvent commit;
+        commit.setCommitString(t.commit);
+        QApplication::sendEvent(box, &commit);
+        EXPECT_TRUE(box->text() == t.after) << t.name << ": " << box->text().size();
+    }
+    for (QLineEdit* box : {form->Limited, form->MaxLength}) {
+        box->setFocus();
+        box->clear();
+        platform::testing::TypeText(box, Times(25, u"ж"));
+        EXPECT_EQ(box->text(), Times(20, u"ж")) << box->objectName().toStdString();
+    }
+}
+
+} // namespace
