@@ -4,6 +4,7 @@
 // memo with one value per returned point.
 
 #include "odesolve/equations_panel.h"
+#include "odesolve/last_run.h"
 #include "odesolve/session.h"
 #include "odesolve/solution_chart.h"
 #include "odesolve/solution_table.h"
@@ -41,6 +42,8 @@ public:
     EquationsPanel* Equations; // the typed system, on the "Equations" tab
 
     const IntegratorSession& State() const { return state_; }
+    // The last successful run, which the table, the plot and the accuracy check show.
+    const LastRun& Last() const { return lastRun_; }
     bool Running() const { return progress_ != nullptr; }
 
     // How long a run must be expected to take before it shows its progress.
@@ -67,6 +70,7 @@ private:
     void placeViews();
 
     IntegratorSession state_;
+    LastRun lastRun_;
     class RunProgress* progress_ = nullptr; // while a run is in progress
     bool closeAfterRun_ = false;             // the window was closed during the run
     int showProgressAfterMs_;
