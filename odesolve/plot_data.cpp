@@ -5,6 +5,7 @@
 #include "platform/floatconv.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace {
@@ -105,6 +106,21 @@ bool Holds(double digits, int e, double mant, double offset)
     return std::isfinite(v) && std::fabs(Scale10(v - offset, -e) - digits) <= 1e-2 * mant;
 }
 
+// The shortest text that reads back as v, in the memo's format when that is
+// as short: "5E-324" for the smallest subnormal, not 15 digits of it.
+std::string ShortestText(double v, const std::string& sep)
+{
+    std::string memo = platform::FloatToStr(v, sep);
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific).ptr;
+    std::string text(buffer, end);
+    const std::size_t e = text.find('e');
+    if (e == std::string::npos || memo.size() <= text.size()) return memo;
+    std::string mantissa = text.substr(0, e);
+    if (const std::size_t dot = mantissa.find('.'); dot != std::string::npos) mantissa.replace(dot, 1, sep);
+    return mantissa + "E" + std::to_string(std::stoi(text.substr(e + 1)));
+}
+
 // A share of the data's span left empty at each end of a fitted axis.
 constexpr double kMargin = 0.02;
 
@@ -177,8 +193,8 @@ PlotAxis FitSpan(double lo, double hi, const std::string& sep, int intervals, do
     // No two round values with a double of their own (subnormal data): the
     // ends of the data are the ticks.
     PlotAxis axis = RoundTicks(lo, hi, sep, intervals, margin);
-    axis.ticks = {{Scale10(lo - axis.offset, -axis.scaleExponent), platform::FloatToStr(lo - axis.offset, sep)},
-                  {Scale10(hi - axis.offset, -axis.scaleExponent), platform::FloatToStr(hi - axis.offset, sep)}};
+    axis.ticks = {{Scale10(lo - axis.offset, -axis.scaleExponent), ShortestText(lo - axis.offset, sep)},
+                  {Scale10(hi - axis.offset, -axis.scaleExponent), ShortestText(hi - axis.offset, sep)}};
     return axis;
 }
 

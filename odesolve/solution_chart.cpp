@@ -219,6 +219,13 @@ void SolutionChart::ShowPlot(const PlotData& plot)
 
 void SolutionChart::applyView()
 {
+    if (view_ == View{}) {
+        // The whole run: the axes as fitted to it.
+        SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), plot_.x);
+        SetTicks(leftAxis_, leftTitle_, plot_.left);
+        if (rightAxis_) SetTicks(rightAxis_, QStringLiteral("y (right)"), plot_.right);
+        return;
+    }
     SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), HorizontalPart(plot_.x, view_.x0, view_.x1));
     SetTicks(leftAxis_, leftTitle_, Part(plot_.left, view_.y0, view_.y1, 5));
     if (rightAxis_) SetTicks(rightAxis_, QStringLiteral("y (right)"), Part(plot_.right, view_.y0, view_.y1, 5));

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Table, FitAxisRanges, ::testing::Values(
     RangeCase{0, 1e-12, {"0", "2E-13", "4E-13", "6E-13", "8E-13", "1E-12"}, ""},
     RangeCase{0, 1e-10, {"0", "2E-11", "4E-11", "6E-11", "8E-11", "1E-10"}, ""},
     // No round value between has a double: the ends are the ticks.
-    RangeCase{0, 5e-324, {"0", "4.94065645841247E-324"}, ""},
+    RangeCase{0, 5e-324, {"0", "5E-324"}, ""},
     RangeCase{1e-320, 2e-320, {}, ""},
     // Doubles near 1E15 are 0.125 apart: 1E15 + 0.2 is none of them.
     RangeCase{1e15, 1000000000000001.0, {"0", "0.5", "1"}, " - 1E15"},
