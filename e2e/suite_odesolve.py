@@ -211,3 +211,67 @@ def test_check_accuracy_shows_the_estimate_and_keeps_the_memo(app):
     assert "y3: " in text and "1E-10 of its size or more" in text, text
     assert memo(app) == before
     assert app.no_dialog()
+
+
+def test_the_oscillators_phase_plot_is_round(app):
+    """y2 against y1 for y1' = y2, y2' = -y1 from (1, 0): a circle, drawn as an
+    ellipse by the plot's two scales; with 11 returned rows of 1000 steps the
+    curve follows the steps, not a decagon through the rows."""
+    width, height = round(1200 * app.scale), round(900 * app.scale)
+    app.desktop.xdotool("windowsize", app.wid, str(width), str(height))
+    show_equations(app)
+    type_into(app, "y1'", "y2")
+    type_into(app, "y1(x0)", "1")
+    type_into(app, "y2'", "-y1")
+    fill(app, "0", "6.283185307179586", "1000", "10", "2")
+    run(app)
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
+    app.click(app.find("Plot", "page tab"))
+    def combo():  # the one combo box; it is named by its current text
+        stack = [app.window]
+        while stack:
+            node = stack.pop(0)
+            try:
+                if node.getRoleName() == "combo box":
+                    return node
+                stack.extend(list(node))
+            except Exception:
+                continue
+        return None
+    choice = app.eventually("the horizontal axis", combo)
+    app.click(choice)
+    app.key("Down", "Return")
+    app.eventually("y1 as the horizontal axis", lambda: combo().name == "y1")
+
+    plot = app.extents(app.find("Solution plot"))
+    window = app.extents(app.window)
+    left, top = plot.x - window.x, plot.y - window.y
+    green = (0x2e, 0x7d, 0x32)  # y2's colour on a light plot
+
+    def curve_pixels():
+        img = app.steady_screenshot()
+        found = []
+        for y in range(max(top, 0), min(top + plot.height, img.height)):
+            for x in range(max(left, 0), min(left + plot.width, img.width)):
+                p = img.pixel(x, y)
+                if sum((a - b) ** 2 for a, b in zip(p, green)) < 50 ** 2:
+                    found.append((x, y))
+        # The legend's swatch lies apart below the plot: keep the tallest run of rows.
+        rows = sorted({y for _, y in found})
+        runs, start = [], rows[0] if rows else 0
+        for a, b in zip(rows, rows[1:] + [None]):
+            if b is None or b - a > 8:
+                runs.append((start, a))
+                start = b
+        lo, hi = max(runs, key=lambda r: r[1] - r[0]) if runs else (0, -1)
+        return [(x, y) for x, y in found if lo <= y <= hi]
+    pixels = app.eventually("the phase plot drawn", lambda: (lambda p: p if len(p) > 500 else None)(curve_pixels()))
+    xs, ys = [x for x, _ in pixels], [y for _, y in pixels]
+    cx, cy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
+    a, b = (max(xs) - min(xs)) / 2, (max(ys) - min(ys)) / 2
+    assert a > plot.width / 4 and b > plot.height / 4, (a, b, plot)
+    # Every pixel of the curve within a few pixels (its width, its row marks)
+    # of the ellipse; a decagon's edges fall 5 % of the radius inside.
+    worst = max(abs(((x - cx) / a) ** 2 + ((y - cy) / b) ** 2 - 1) / 2 * min(a, b) for x, y in pixels)
+    assert worst <= 5 * app.scale, f"a curve pixel {worst:.1f} px off the ellipse"
+    assert app.no_dialog()
