@@ -218,4 +218,55 @@ TEST(MakePlot, AChosenComponentIsTheHorizontalAxisOfEveryOtherCurve)
     EXPECT_EQ(HorizontalChoices(3), (std::vector<std::string>{"x", "y1", "y2", "y3"}));
 }
 
+struct ViewCase {
+    double lo, hi;       // the data of the whole axis
+    double from, to;     // the view, as shares of the whole axis
+    std::string offsetText;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os)
+{
+    *os << "[" << c.lo << ", " << c.hi << "] from " << c.from << " to " << c.to;
+}
+
+class ViewAxes : public ::testing::TestWithParam<ViewCase> {};
+
+// A zoomed part of an axis: exactly the part asked for, with round ticks of
+// its own inside it that name the values where they stand.
+TEST_P(ViewAxes, SpanThePartWithTicksOfTheirOwn)
+{
+    const ViewCase& c = GetParam();
+    const PlotAxis full = FitAxis(c.lo, c.hi);
+    const double span = full.max - full.min;
+    const double min = full.min + c.from * span, max = full.min + c.to * span;
+    const PlotAxis view = ViewAxis(full, min, max);
+    EXPECT_EQ(view.min, min);
+    EXPECT_EQ(view.max, max);
+    EXPECT_EQ(view.offset, full.offset); // the curves' coordinates stay as they are
+    EXPECT_EQ(view.scaleExponent, full.scaleExponent);
+    EXPECT_EQ(view.offsetText, c.offsetText);
+    ASSERT_GE(view.ticks.size(), 2u) << Joined(view);
+    EXPECT_LE(view.ticks.size(), 12u);
+    std::set<std::string> seen;
+    const double step = view.ticks[1].value - view.ticks[0].value;
+    for (const AxisTick& t : view.ticks) {
+        EXPECT_GE(t.value, min);
+        EXPECT_LE(t.value, max);
+        EXPECT_TRUE(seen.insert(t.label).second) << t.label;
+        // The label, read as a number (plus the view's own offset), is the
+        // real value at the tick.
+        double own = 0;
+        if (!view.offsetText.empty()) own = platform::StrToFloat(view.offsetText.substr(3)) * (view.offsetText[1] == '-' ? 1 : -1);
+        EXPECT_NEAR(full.ToDisplay(platform::StrToFloat(t.label) + own), t.value, std::fabs(step) * 0.02) << t.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ViewAxes, ::testing::Values(
+    ViewCase{0, 10, 0.2, 0.3, ""},
+    ViewCase{0, 10, 0.0, 1.0, ""},
+    ViewCase{-1, 1, 0.49, 0.51, ""},
+    ViewCase{0, 1e-12, 0.1, 0.2, ""},
+    ViewCase{123456789, 123456889, 0.4, 0.41, " - 123456800"},
+    ViewCase{0, 1e6, 0.5, 0.5000001, " - 500000"}));
+
 } // namespace
