@@ -294,6 +294,7 @@ protected:
         rows = form->State().Solution;
         form->SetShowProgressAfterMs(0); // the dialog at the first check, however fast the machine
         table = form->Table->AllText();
+        for (QLineSeries* curve : Curves(*form)) plotted << curve->points();
         Type({"0", "1", "200000000", "50", "3"});
     }
     void ExpectNothingChanged()
@@ -302,12 +303,16 @@ protected:
         EXPECT_EQ(form->Table->AllText(), table);
         EXPECT_TRUE(form->State().Solution == rows);
         EXPECT_EQ(Curves(*form).size(), 3);
+        QList<QList<QPointF>> now;
+        for (QLineSeries* curve : Curves(*form)) now << curve->points();
+        EXPECT_EQ(now, plotted); // the plot as it was
         EXPECT_EQ(form->State().SolveError, 0);
         EXPECT_FALSE(form->Running());
     }
     QString memo;
     TSolutionMatrix rows;
     QString table;
+    QList<QList<QPointF>> plotted;
 };
 
 TEST_F(OdesolveLongRun, ShowsProgressTakesNoSecondRunAndCancelKeepsEverything)
