@@ -83,6 +83,12 @@ TForm1::TForm1() : showProgressAfterMs_(RunProgress::kShowAfterMs)
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
 }
 
+TForm1::~TForm1()
+{
+    // The views read the last run: they go before it does.
+    delete Views;
+}
+
 // The free area right of the memo and below the button.
 void TForm1::placeViews()
 {

@@ -21,6 +21,7 @@ class TForm1 : public platform::TForm {
     Q_OBJECT
 public:
     TForm1();
+    ~TForm1() override;
 
     QLabel* Label1;
     QLabel* Label2;
