@@ -217,6 +217,28 @@ def test_the_oscillators_phase_plot_is_round(app):
     """y2 against y1 for y1' = y2, y2' = -y1 from (1, 0): a circle, drawn as an
     ellipse by the plot's two scales; with 11 returned rows of 1000 steps the
     curve follows the steps, not a decagon through the rows."""
+    import math
+
+    def fit_ellipse(points):
+        """The axis-parallel ellipse nearest the points, by least squares on
+        A x^2 + B y^2 + C x + D y = 1 (about their middle, for a well-posed
+        system): its centre and semi-axes."""
+        mx = sum(x for x, _ in points) / len(points)
+        my = sum(y for _, y in points) / len(points)
+        rows = [((x - mx) ** 2, (y - my) ** 2, x - mx, y - my) for x, y in points]
+        n = 4
+        m = [[sum(r[i] * r[j] for r in rows) for j in range(n)] + [sum(r[i] for r in rows)] for i in range(n)]
+        for i in range(n):  # Gauss-Jordan with partial pivoting
+            p = max(range(i, n), key=lambda k: abs(m[k][i]))
+            m[i], m[p] = m[p], m[i]
+            for k in range(n):
+                if k != i:
+                    f = m[k][i] / m[i][i]
+                    m[k] = [u - f * v for u, v in zip(m[k], m[i])]
+        A, B, C, D = (m[i][n] / m[i][i] for i in range(n))
+        f = 1 + C * C / (4 * A) + D * D / (4 * B)
+        return mx - C / (2 * A), my - D / (2 * B), math.sqrt(f / A), math.sqrt(f / B)
+
     width, height = round(1200 * app.scale), round(900 * app.scale)
     app.desktop.xdotool("windowsize", app.wid, str(width), str(height))
     show_equations(app)
@@ -227,6 +249,7 @@ def test_the_oscillators_phase_plot_is_round(app):
     run(app)
     app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
     app.click(app.find("Plot", "page tab"))
+
     def combo():  # the one combo box; it is named by its current text
         stack = [app.window]
         while stack:
@@ -266,12 +289,10 @@ def test_the_oscillators_phase_plot_is_round(app):
         lo, hi = max(runs, key=lambda r: r[1] - r[0]) if runs else (0, -1)
         return [(x, y) for x, y in found if lo <= y <= hi]
     pixels = app.eventually("the phase plot drawn", lambda: (lambda p: p if len(p) > 500 else None)(curve_pixels()))
-    xs, ys = [x for x, _ in pixels], [y for _, y in pixels]
-    cx, cy = (min(xs) + max(xs)) / 2, (min(ys) + max(ys)) / 2
-    a, b = (max(xs) - min(xs)) / 2, (max(ys) - min(ys)) / 2
+    cx, cy, a, b = fit_ellipse(pixels)
     assert a > plot.width / 4 and b > plot.height / 4, (a, b, plot)
-    # Every pixel of the curve within a few pixels (its width, its row marks)
-    # of the ellipse; a decagon's edges fall 5 % of the radius inside.
-    worst = max(abs(((x - cx) / a) ** 2 + ((y - cy) / b) ** 2 - 1) / 2 * min(a, b) for x, y in pixels)
+    # Every pixel of the curve within a few pixels (its width, the marks of
+    # the rows) of the ellipse; a decagon's edges fall 5 % of the radius inside.
+    worst = max(abs(1 - 1 / math.hypot((x - cx) / a, (y - cy) / b)) * math.hypot(x - cx, y - cy) for x, y in pixels)
     assert worst <= 5 * app.scale, f"a curve pixel {worst:.1f} px off the ellipse"
     assert app.no_dialog()
