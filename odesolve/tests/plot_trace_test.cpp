@@ -1,6 +1,7 @@
 // What the plot keeps of a run, against RK4 written out here, step by step.
 #include "odesolve/plot_trace.h"
 
+#include "odesolve/accuracy.h"
 #include "odesolve/rk4.h"
 #include "odesolve/session.h"
 
@@ -183,7 +184,7 @@ TEST(TraceAboveTheCap, KeepsEveryComponentsExtremesAndABoundedNumberOfPoints)
     for (const auto& p : phase) ASSERT_TRUE(visited.count(p)) << p.first << ", " << p.second;
 }
 
-TEST(TraceOfASession, LeavesTheRowsBitForBit)
+TEST(TraceOfASession, LeavesTheRowsTheMemoAndTheCheckBitForBit)
 {
     struct Run {
         TEquationTexts formulas;
@@ -207,6 +208,7 @@ TEST(TraceOfASession, LeavesTheRowsBitForBit)
         traced.Solve(nullptr, &trace);
         EXPECT_EQ(std::memcmp(&plain.Solution, &traced.Solution, sizeof plain.Solution), 0) << run.inputs[2];
         EXPECT_EQ(plain.ResultText("."), traced.ResultText("."));
+        EXPECT_EQ(AccuracyText(CheckAccuracy(plain), "."), AccuracyText(CheckAccuracy(traced), "."));
         EXPECT_EQ(trace.NumEq(), plain.NumEq);
     }
 }
