@@ -6,9 +6,8 @@ First a run of 1e3 steps to completion, as the reference. Then a run of STEPS
 (default 1e9): cancelled halfway through its progress dialog (the memo keeps
 what it had), started again, and the window closed with Alt+F4 while it runs;
 the program must end with status 0. The peak resident memory (VmHWM) of the
-long-run process must not exceed the reference's by more than 8 MiB: what the
-plot keeps of a run is bounded whatever its steps (it may stay below it: the
-finished short run also draws its plot)."""
+long-run process must not exceed the reference's by more than 1 MiB (it may
+stay below it: the finished short run also draws its plot)."""
 
 import os
 import re
@@ -22,7 +21,7 @@ from desktop import Desktop  # noqa: E402
 import suite_odesolve as s  # noqa: E402
 from storm import buttons_of, other_windows  # noqa: E402
 
-LIMIT_KIB = 8 * 1024
+LIMIT_KIB = 1024
 
 
 class PeakMemory:
