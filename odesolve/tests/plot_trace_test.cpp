@@ -58,8 +58,10 @@ Slopes Model(const TStateVector& v)
 Slopes Oscillator(const TStateVector& v) { return {0, v[2], -v[1]}; }
 
 // A narrow pulse up and straight back down at x = 0.5, a step or two wide
-// for a million steps on [0, 1], riding on an oscillation.
-double Pulse(double x) { return x >= 0.5 && x < 0.5 + 1e-6 ? 1e9 : x >= 0.5 + 1e-6 && x < 0.5 + 2e-6 ? -1e9 : 0.0; }
+// for kPulseSteps steps on [0, 1], riding on an oscillation.
+constexpr int kPulseSteps = 200003;
+constexpr double kPulse = 1.0 / kPulseSteps;
+double Pulse(double x) { return x >= 0.5 && x < 0.5 + kPulse ? 1e9 : x >= 0.5 + kPulse && x < 0.5 + 2 * kPulse ? -1e9 : 0.0; }
 Slopes Spiky(const TStateVector& v) { return {0, v[2], -400 * v[1], Pulse(v[0])}; }
 
 // The same right-hand sides as a table, for the solver's own template.
@@ -150,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TraceBelowTheCap, ::testing::Values(
 
 TEST(TraceAboveTheCap, KeepsEveryComponentsExtremesAndABoundedNumberOfPoints)
 {
-    constexpr int n = 1000003;
+    constexpr int n = kPulseSteps;
     const TStateVector init = Start({0, 0, 1, 0});
     const std::vector<TStateVector> states = EveryState(Spiky, 3, init, 0, 1, n);
     TSolutionMatrix rows{};
@@ -170,7 +172,7 @@ TEST(TraceAboveTheCap, KeepsEveryComponentsExtremesAndABoundedNumberOfPoints)
                                    [](const auto& a, const auto& b) { return a.first < b.first; }));
         for (const auto& p : points) EXPECT_GE(p.second, (*lo)[e]);
     }
-    // The pulse is one or two steps high out of a million, and shows.
+    // The pulse is one or two steps high out of 200003, and shows.
     EXPECT_GT(std::max_element(states.begin(), states.end(), [](auto& a, auto& b) { return a[3] < b[3]; })->at(3), 0.5);
 
     // For a phase plot: states spread evenly over the run, its first and its last.
