@@ -1,7 +1,9 @@
-// Runs the integrator once for the given number of steps, as the window would,
-// and prints the peak resident memory of the process in KiB.
+// Runs the integrator once for the given number of steps, as the window would
+// (with what the plot keeps of the steps), and prints the peak resident memory
+// of the process in KiB.
 #include "odesolve/initval.h"
 #include "odesolve/model.h"
+#include "odesolve/plot_trace.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,7 +16,8 @@ int main(int argc, char** argv)
     TStateVector init{};
     TSolutionMatrix solution{};
     std::uint8_t code = 0;
-    SolveModelRK4(3, init, 50, 0.0, 10.0, static_cast<std::int32_t>(steps), solution, code);
+    PlotTrace trace;
+    SolveModelRK4(3, init, 50, 0.0, 10.0, static_cast<std::int32_t>(steps), solution, code, nullptr, &trace);
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("%ld KiB (y2 at the end %.15g)\n", usage.ru_maxrss, solution[50][2]);

@@ -250,4 +250,88 @@ def test_rows_above_num_eq_are_greyed_as_it_is_typed(app):
     run(app)
     app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
     assert memo(app).split("\n")[:5] == ["0", "0.125", "0.5", "1.125", "2"], memo(app)
+
+
+def test_the_oscillators_phase_plot_is_round(app):
+    """y2 against y1 for y1' = y2, y2' = -y1 from (1, 0): a circle, drawn as an
+    ellipse by the plot's two scales; with 11 returned rows of 1000 steps the
+    curve follows the steps, not a decagon through the rows."""
+    import math
+
+    def fit_ellipse(points):
+        """The axis-parallel ellipse nearest the points, by least squares on
+        A x^2 + B y^2 + C x + D y = 1 (about their middle, for a well-posed
+        system): its centre and semi-axes."""
+        mx = sum(x for x, _ in points) / len(points)
+        my = sum(y for _, y in points) / len(points)
+        rows = [((x - mx) ** 2, (y - my) ** 2, x - mx, y - my) for x, y in points]
+        n = 4
+        m = [[sum(r[i] * r[j] for r in rows) for j in range(n)] + [sum(r[i] for r in rows)] for i in range(n)]
+        for i in range(n):  # Gauss-Jordan with partial pivoting
+            p = max(range(i, n), key=lambda k: abs(m[k][i]))
+            m[i], m[p] = m[p], m[i]
+            for k in range(n):
+                if k != i:
+                    f = m[k][i] / m[i][i]
+                    m[k] = [u - f * v for u, v in zip(m[k], m[i])]
+        A, B, C, D = (m[i][n] / m[i][i] for i in range(n))
+        f = 1 + C * C / (4 * A) + D * D / (4 * B)
+        return mx - C / (2 * A), my - D / (2 * B), math.sqrt(f / A), math.sqrt(f / B)
+
+    width, height = round(1200 * app.scale), round(900 * app.scale)
+    app.desktop.xdotool("windowsize", app.wid, str(width), str(height))
+    show_equations(app)
+    type_into(app, "y1'", "y2")
+    type_into(app, "y1(x0)", "1")
+    type_into(app, "y2'", "-y1")
+    fill(app, "0", "6.283185307179586", "1000", "10", "2")
+    run(app)
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
+    app.click(app.find("Plot", "page tab"))
+
+    def combo():  # the one combo box; it is named by its current text
+        stack = [app.window]
+        while stack:
+            node = stack.pop(0)
+            try:
+                if node.getRoleName() == "combo box":
+                    return node
+                stack.extend(list(node))
+            except Exception:
+                continue
+        return None
+    choice = app.eventually("the horizontal axis", combo)
+    app.click(choice)
+    app.key("Down", "Return")
+    app.eventually("y1 as the horizontal axis", lambda: combo().name == "y1")
+
+    plot = app.extents(app.find("Solution plot"))
+    window = app.extents(app.window)
+    left, top = plot.x - window.x, plot.y - window.y
+    green = (0x2e, 0x7d, 0x32)  # y2's colour on a light plot
+
+    def curve_pixels():
+        img = app.steady_screenshot()
+        found = []
+        for y in range(max(top, 0), min(top + plot.height, img.height)):
+            for x in range(max(left, 0), min(left + plot.width, img.width)):
+                p = img.pixel(x, y)
+                if sum((a - b) ** 2 for a, b in zip(p, green)) < 50 ** 2:
+                    found.append((x, y))
+        # The legend's swatch lies apart below the plot: keep the tallest run of rows.
+        rows = sorted({y for _, y in found})
+        runs, start = [], rows[0] if rows else 0
+        for a, b in zip(rows, rows[1:] + [None]):
+            if b is None or b - a > 8:
+                runs.append((start, a))
+                start = b
+        lo, hi = max(runs, key=lambda r: r[1] - r[0]) if runs else (0, -1)
+        return [(x, y) for x, y in found if lo <= y <= hi]
+    pixels = app.eventually("the phase plot drawn", lambda: (lambda p: p if len(p) > 500 else None)(curve_pixels()))
+    cx, cy, a, b = fit_ellipse(pixels)
+    assert a > plot.width / 4 and b > plot.height / 4, (a, b, plot)
+    # Every pixel of the curve within a few pixels (its width, the marks of
+    # the rows) of the ellipse; a decagon's edges fall 5 % of the radius inside.
+    worst = max(abs(1 - 1 / math.hypot((x - cx) / a, (y - cy) / b)) * math.hypot(x - cx, y - cy) for x, y in pixels)
+    assert worst <= 5 * app.scale, f"a curve pixel {worst:.1f} px off the ellipse"
     assert app.no_dialog()

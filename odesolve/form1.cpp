@@ -69,7 +69,6 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     Views->addTab(NewPlotTab(Chart), QStringLiteral("Plot"));
     Table = new SolutionTable;
     Views->addTab(Table, QStringLiteral("Table"));
-    connect(Table, &SolutionTable::RunShown, Chart, &SolutionChart::ShowRun);
     Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString());
     Views->addTab(Equations, QStringLiteral("Equations"));
     placeViews();
@@ -87,6 +86,12 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     });
     OnClick(Button1, &TForm1::Button1Click);
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
+}
+
+TForm1::~TForm1()
+{
+    // The views read the last run: they go before it does.
+    delete Views;
 }
 
 // The memo and the tab area share what the window has beyond its designed
@@ -160,19 +165,24 @@ void TForm1::Button1Click()
     Equations->FollowSeparator(sep);
     state_.ReadEquations(Equations->Formulas(), Equations->StartingValues(), sep);
 
-    if (RunWithProgress(state_.NumIntervals, [this](RunProgress& progress) { state_.Solve(&progress); })) {
+    // Filled as the run goes; the plot keeps it only if the run succeeds.
+    PlotTrace trace;
+    if (RunWithProgress(state_.NumIntervals, [&](RunProgress& progress) { state_.Solve(&progress, &trace); })) {
         Memo1->SetText(QString::fromStdString(state_.ResultText(sep)));
-        Table->ShowRun(state_); // and the plot, with the chosen horizontal axis
+        lastRun_.Replace(state_, std::move(trace));
+        Table->ShowRun(lastRun_);
+        Chart->ShowRun(lastRun_); // with the chosen horizontal axis
     }
 }
 
 void TForm1::CheckAccuracyClick()
 {
-    if (Running() || !Table->HasRun()) return;
+    if (Running() || !lastRun_.HasRun()) return;
     // A failed check leaves no estimate; a cancelled one keeps the last.
     const QString before = Table->Estimate->text();
     Table->ShowEstimate(QString());
-    const IntegratorSession& run = Table->Run();
+    // Nothing replaces the last run while the check runs: Button1 is disabled.
+    const IntegratorSession& run = lastRun_.Session();
     AccuracyEstimate estimate;
     if (RunWithProgress(AccuracyCheckSteps(run.NumIntervals),
                         [&](RunProgress& progress) { estimate = RunAccuracyCheck(run, &progress); })) {

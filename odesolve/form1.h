@@ -4,6 +4,7 @@
 // memo with one value per returned point.
 
 #include "odesolve/equations_panel.h"
+#include "odesolve/last_run.h"
 #include "odesolve/session.h"
 #include "odesolve/solution_chart.h"
 #include "odesolve/solution_table.h"
@@ -21,6 +22,7 @@ class TForm1 : public platform::TForm {
 public:
     // A run expected to take longer than showProgressAfterMs shows its progress.
     explicit TForm1(int showProgressAfterMs = kShowProgressAfterMs);
+    ~TForm1() override;
     static constexpr int kShowProgressAfterMs = 500;
 
     QLabel* Label1;
@@ -43,6 +45,8 @@ public:
     EquationsPanel* Equations; // the typed system, on the "Equations" tab
 
     const IntegratorSession& State() const { return state_; }
+    // The last successful run, which the table, the plot and the accuracy check show.
+    const LastRun& Last() const { return lastRun_; }
     bool Running() const { return progress_ != nullptr; }
 
 protected:
@@ -66,6 +70,7 @@ private:
     void placeViews();
 
     IntegratorSession state_;
+    LastRun lastRun_;
     class RunProgress* progress_ = nullptr; // while a run is in progress
     bool closeAfterRun_ = false;             // the window was closed during the run
     const int showProgressAfterMs_;

@@ -39,12 +39,13 @@ const TDerivTable& ModelDerivTable()
 
 void SolveModelRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
                    double LowLimit, double UpperLimit, std::int32_t NumIntervals,
-                   TSolutionMatrix& Solution, std::uint8_t& SolveError, TRunControl* control)
+                   TSolutionMatrix& Solution, std::uint8_t& SolveError, TRunControl* control,
+                   PlotTrace* trace)
 {
     // The model's own three equations get loops unrolled for their count.
     const auto solve = [&](auto count) {
         SolveRK4With(ModelEval{}, count, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals,
-                     Solution, SolveError, control);
+                     Solution, SolveError, control, trace);
     };
     switch (NumEq) {
     case 1: return solve(FixedEqCount<1>{});

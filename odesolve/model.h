@@ -6,6 +6,8 @@
 #include "odesolve/initval.h"
 #include "platform/fpfault.h"
 
+class PlotTrace;
+
 template <class A = platform::fp::PlainArith>
 double Deriv1Of(const TStateVector& v)
 {
@@ -44,8 +46,8 @@ const TDerivTable& ModelDerivTable();
 
 // SolveSystemRK4 with ModelDerivTable(), the same rows and the same faults,
 // but with the model's formulas compiled into the stepping loop instead of
-// called through the table.
+// called through the table. trace, if any, gets what the plot keeps.
 void SolveModelRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
                    double LowLimit, double UpperLimit, std::int32_t NumIntervals,
                    TSolutionMatrix& Solution, std::uint8_t& SolveError,
-                   TRunControl* control = nullptr);
+                   TRunControl* control = nullptr, PlotTrace* trace = nullptr);

@@ -6,6 +6,7 @@
 // size of the values (subnormal, huge, or a narrow band far from zero).
 
 #include "odesolve/initval.h"
+#include "odesolve/plot_trace.h"
 
 #include <string>
 #include <utility>
@@ -26,19 +27,28 @@ struct PlotAxis {
     std::string offsetText;      // "" or " - 1E15" / " + 3", for the axis title
 
     double ToDisplay(double value) const;
+    double FromDisplay(double display) const;
 };
 
 // Fitted axis for data in [lo, hi] (any order; equal ends get a band around
-// them), with about `intervals` intervals between ticks. Non-finite ends give
-// the default axis.
+// them): a small margin at each end, about `intervals` intervals between
+// round ticks inside, every tick a value a double holds and all labels in one
+// format. Non-finite ends give the default axis.
 PlotAxis FitAxis(double lo, double hi, const std::string& decimalSeparator = ".", int intervals = 5);
+
+// A part [min, max] of `full` (in its display coordinates), as a zoomed view
+// shows it: ticks at round values inside, in full's display coordinates.
+PlotAxis ViewAxis(const PlotAxis& full, double min, double max, const std::string& decimalSeparator = ".",
+                  int intervals = 5);
 
 // Horizontal labels longer than this get fewer ticks, so that they fit side by side.
 inline constexpr std::size_t kLongLabel = 6;
 
 struct PlotCurve {
     std::string name;                              // "y1", "y2", ...
-    std::vector<std::pair<double, double>> points; // (horizontal, y) real values, row order
+    int component = 1;                             // 1 for y1, ...: its colour whatever the horizontal axis
+    std::vector<std::pair<double, double>> points; // (horizontal, y) real values, step order
+    std::vector<std::pair<double, double>> marks;  // the returned rows, row order
     bool onRightAxis = false;                      // far smaller than the largest curve
 };
 
@@ -56,8 +66,13 @@ inline constexpr double kRightAxisShare = 1e-3;
 
 // Rows 0..numReturn, equations 1..numEq (both as a successful run left them).
 // horizontal 0 plots every y against x; horizontal i (1..numEq) plots every
-// other y against y_i.
+// other y against y_i. The curves go through the rows.
 PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, int horizontal = 0,
+                  const std::string& decimalSeparator = ".");
+
+// The same with the curves through what `trace` kept of the same run, the
+// rows marked on them.
+PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, const PlotTrace& trace, int horizontal = 0,
                   const std::string& decimalSeparator = ".");
 
 // The names a horizontal axis can take for numEq equations: "x", "y1", ...

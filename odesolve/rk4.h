@@ -7,6 +7,7 @@
 // observer that keeps what it needs.
 
 #include "odesolve/initval.h"
+#include "odesolve/plot_trace.h"
 #include "odesolve/return_points.h"
 #include "platform/fpfault.h"
 
@@ -212,29 +213,54 @@ void IntegrateFixed(const TStateVector& init, Count numEq, double h, double uppe
     }
 }
 
-// The stepping for one evaluator: rows 0..numReturn of `rows`.
+// Hands each state to the returned rows and to the plot's trace.
+template <class Count>
+struct RowsAndTrace {
+    ReturnPoints& rows;
+    PlotTrace& trace;
+    Count count;
+    void operator()(std::int64_t step, const TStateVector& state)
+    {
+        rows(step, state);
+        trace.Observe(step, state, count);
+    }
+};
+
+// The stepping for one evaluator: rows 0..numReturn of `rows`, and what the
+// plot keeps into trace if there is one (a run without pays nothing for it).
 template <class Eval, class Count>
 void RunSteps(const Eval& eval, Count numEq, const TStateVector& init, std::int32_t numReturn,
-              double h, double upper, std::int32_t numIntervals, TSolutionMatrix& rows, TRunControl* control)
+              double h, double upper, std::int32_t numIntervals, TSolutionMatrix& rows, TRunControl* control,
+              PlotTrace* trace = nullptr)
 {
     ReturnPoints keep(numIntervals, numReturn, rows);
-    if (control) {
-        ReportTo report{*control};
-        IntegrateFixed(init, numEq, h, upper, numIntervals, eval, keep, report);
+    const auto run = [&](auto& observe) {
+        if (control) {
+            ReportTo report{*control};
+            IntegrateFixed(init, numEq, h, upper, numIntervals, eval, observe, report);
+        } else {
+            NoControl none;
+            IntegrateFixed(init, numEq, h, upper, numIntervals, eval, observe, none);
+        }
+    };
+    if (trace) {
+        trace->Start(numEq(), numIntervals);
+        RowsAndTrace<Count> both{keep, *trace, numEq};
+        run(both);
     } else {
-        NoControl none;
-        IntegrateFixed(init, numEq, h, upper, numIntervals, eval, keep, none);
+        run(keep);
     }
 }
 
 // SolveSystemRK4 for any evaluator (see initval.h): CheckInputs, then the
 // step and the stepping inside a fault scope; Solution is written only when
-// the whole run succeeds.
+// the whole run succeeds. trace, if any, gets what the plot keeps of it
+// (filled as it goes: the caller keeps it only from a run that succeeded).
 template <class Eval, class Count>
 void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValues,
                   std::int32_t NumReturn, double LowLimit, double UpperLimit,
                   std::int32_t NumIntervals, TSolutionMatrix& Solution, std::uint8_t& SolveError,
-                  TRunControl* control)
+                  TRunControl* control, PlotTrace* trace = nullptr)
 {
     using namespace platform::fp;
     SolveError = CheckInputs(numEq(), NumReturn, LowLimit, UpperLimit, NumIntervals);
@@ -245,6 +271,6 @@ void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValu
     const double h = CheckedArith::Div(width, static_cast<double>(NumIntervals));
 
     TSolutionMatrix rows;
-    RunSteps(eval, numEq, InitialValues, NumReturn, h, UpperLimit, NumIntervals, rows, control);
+    RunSteps(eval, numEq, InitialValues, NumReturn, h, UpperLimit, NumIntervals, rows, control, trace);
     for (std::int32_t r = 0; r <= NumReturn; ++r) Solution[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r)];
 }

@@ -36,8 +36,7 @@ void IntegratorSession::ResetInputs()
     LowLimit = UpperLimit = 0.0;
     InitialValues.fill(0.0);
     SolveError = 0;
-    DerivTable = ModelDerivTable();
-    Equations = RightHandSides::BuiltInModel;
+    SolvedSystem = RightHandSides::BuiltInModel;
     Typed.reset();
     FormulaTexts = {};
 }
@@ -77,27 +76,23 @@ void IntegratorSession::ReadEquations(const TEquationTexts& formulas, const TEqu
 
     if (typed) {
         Typed = std::move(typed);
-        Equations = RightHandSides::Typed;
+        SolvedSystem = RightHandSides::Typed;
     }
     FormulaTexts = formulas;
     // Equations above NumEq keep their starting values, as the formulas see them.
     std::copy(starts.begin(), starts.end(), InitialValues.begin() + 1);
 }
 
-void IntegratorSession::Solve(TRunControl* control)
+void IntegratorSession::Solve(TRunControl* control, PlotTrace* trace)
 {
-    switch (Equations) {
+    switch (SolvedSystem) {
     case RightHandSides::BuiltInModel:
         SolveModelRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
-                      SolveError, control);
+                      SolveError, control, trace);
         break;
     case RightHandSides::Typed:
         Typed->SolveRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
-                        SolveError, control);
-        break;
-    case RightHandSides::Table:
-        SolveSystemRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
-                       SolveError, DerivTable, control);
+                        SolveError, control, trace);
         break;
     }
     if (SolveError != kSolveOk) throw platform::Error(SolveErrorMessage(SolveError));

@@ -20,19 +20,18 @@ struct IntegratorSession {
     TStateVector InitialValues{};
     TSolutionMatrix Solution{}; // written only by successful runs
     std::uint8_t SolveError = 0;
-    TDerivTable DerivTable{};
     // The built-in model runs with its formulas compiled in, typed formulas
-    // with their own stepping evaluator, any other table through the general entry.
-    enum class RightHandSides : std::uint8_t { BuiltInModel, Typed, Table };
-    RightHandSides Equations = RightHandSides::BuiltInModel;
+    // with their own stepping evaluator.
+    enum class RightHandSides : std::uint8_t { BuiltInModel, Typed };
+    RightHandSides SolvedSystem = RightHandSides::BuiltInModel;
     // The typed right-hand sides while they differ from the built-in model's;
     // copies of the session share them.
     std::shared_ptr<TypedSystem> Typed;
     // The formulas as typed for this run (empty before ReadEquations).
     TEquationTexts FormulaTexts{};
 
-    // The inputs, the starting state and the code to zero; the model's table
-    // and the built-in model chosen.
+    // The inputs, the starting state and the code to zero; the built-in
+    // model chosen.
     void ResetInputs();
 
     // Edit1..Edit5 in order; stops with the error of the first bad text, the
@@ -41,14 +40,16 @@ struct IntegratorSession {
 
     // After ReadInputs: the formulas up to NumEq, then the ten starting values
     // of y1..y10, stopping with the error of the first bad one, which names its
-    // box ("y2(x0): ..."). The built-in model's own formulas keep its table.
+    // box ("y2(x0): ..."). The built-in model's own formulas keep the built-in model.
     void ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
                        const std::string& decimalSeparator);
 
     // Runs the solver; a refused run throws platform::Error with the code's
     // message, leaving Solution as it was. control, if any, sees the progress
-    // and may stop the run (SolveCancelled).
-    void Solve(TRunControl* control = nullptr);
+    // and may stop the run (SolveCancelled). trace, if any, gets what the
+    // plot keeps of the run; it is filled as the run goes, so it is the run's
+    // only if Solve returns.
+    void Solve(TRunControl* control = nullptr, PlotTrace* trace = nullptr);
 
     // One line per returned row, each y2 followed by a carriage return.
     std::string ResultText(const std::string& decimalSeparator) const;

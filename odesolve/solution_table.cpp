@@ -44,7 +44,7 @@ SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
         if (!text.isEmpty()) QGuiApplication::clipboard()->setText(text);
     });
     connect(CopyAllAction, &QAction::triggered, this, [this] {
-        if (hasRun_) QGuiApplication::clipboard()->setText(AllText());
+        if (HasRun()) QGuiApplication::clipboard()->setText(AllText());
     });
 
     CheckAccuracy = new QPushButton(QStringLiteral("Check accuracy"));
@@ -70,10 +70,10 @@ SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
     layout->addLayout(accuracy);
 }
 
-void SolutionTable::ShowRun(const IntegratorSession& run)
+void SolutionTable::ShowRun(const LastRun& last)
 {
-    run_ = run;
-    hasRun_ = true;
+    run_ = &last;
+    const IntegratorSession& run = last.Session();
     sep_ = platform::LocaleDecimalSeparator().toStdString();
     const int rows = std::clamp(run.NumReturn, 0, kMaxReturn) + 1;
     const std::vector<std::string> names = ColumnNames(run.NumEq);
@@ -97,7 +97,6 @@ void SolutionTable::ShowRun(const IntegratorSession& run)
     Grid->resizeColumnsToContents();
     CheckAccuracy->setEnabled(true);
     ShowEstimate(QString());
-    emit RunShown(run_);
 }
 
 void SolutionTable::ShowEstimate(const QString& text)
@@ -108,16 +107,17 @@ void SolutionTable::ShowEstimate(const QString& text)
 
 QString SolutionTable::textOf(const std::vector<int>& rows, const std::vector<int>& columns) const
 {
-    return QString::fromStdString(CopyText(run_.Solution, rows, columns, sep_));
+    return QString::fromStdString(CopyText(run_->Session().Solution, rows, columns, sep_));
 }
 
 QString SolutionTable::SelectedText() const
 {
-    if (!hasRun_) return QString();
+    if (!HasRun()) return QString();
     const QModelIndexList selected = Grid->selectionModel()->selectedIndexes();
     // One cell: its value alone, to paste where a number goes.
     if (selected.size() == 1)
-        return QString::fromStdString(CellText(run_.Solution, selected[0].row(), selected[0].column(), sep_));
+        return QString::fromStdString(
+            CellText(run_->Session().Solution, selected[0].row(), selected[0].column(), sep_));
     std::set<int> rows, columns;
     for (const QModelIndex& i : selected) {
         rows.insert(i.row());
@@ -128,7 +128,7 @@ QString SolutionTable::SelectedText() const
 
 QString SolutionTable::AllText() const
 {
-    if (!hasRun_) return QString();
+    if (!HasRun()) return QString();
     std::vector<int> rows, columns;
     for (int r = 0; r < model_->rowCount(); ++r) rows.push_back(r);
     for (int c = 0; c < model_->columnCount(); ++c) columns.push_back(c);

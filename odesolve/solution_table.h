@@ -3,7 +3,7 @@
 // successful run, to read and to copy (Ctrl+C, or "Copy" and "Copy all" in
 // the context menu), and below it "Check accuracy" with its estimate.
 
-#include "odesolve/session.h"
+#include "odesolve/last_run.h"
 
 #include <QWidget>
 
@@ -18,10 +18,10 @@ class SolutionTable : public QWidget {
 public:
     explicit SolutionTable(QWidget* parent = nullptr);
 
-    // Shows a finished run; the estimate of an earlier run goes.
-    void ShowRun(const IntegratorSession& run);
-    bool HasRun() const { return hasRun_; }
-    const IntegratorSession& Run() const { return run_; }
+    // Shows the last run, which the caller keeps (and shows again when it
+    // changes); the estimate of an earlier run goes.
+    void ShowRun(const LastRun& run);
+    bool HasRun() const { return run_ && run_->HasRun(); }
 
     // The accuracy estimate beside the table ("" clears it).
     void ShowEstimate(const QString& text);
@@ -37,14 +37,10 @@ public:
     QAction* CopyAction;
     QAction* CopyAllAction;
 
-signals:
-    void RunShown(const IntegratorSession& run);
-
 private:
     QString textOf(const std::vector<int>& rows, const std::vector<int>& columns) const;
 
     QStandardItemModel* model_;
-    IntegratorSession run_;
-    bool hasRun_ = false;
+    const LastRun* run_ = nullptr;
     std::string sep_ = ".";
 };

@@ -447,8 +447,9 @@ struct TypedSystem::StageEval {
 
 void TypedSystem::SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
                            double LowLimit, double UpperLimit, std::int32_t NumIntervals,
-                           TSolutionMatrix& Solution, std::uint8_t& SolveError, TRunControl* control)
+                           TSolutionMatrix& Solution, std::uint8_t& SolveError, TRunControl* control,
+                           PlotTrace* trace)
 {
     SolveRK4With(StageEval{*this}, EqCount{NumEq}, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals,
-                 Solution, SolveError, control);
+                 Solution, SolveError, control, trace);
 }

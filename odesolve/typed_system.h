@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+class PlotTrace;
+
 using TEquationTexts = std::array<std::string, kMaxEquations>; // [i - 1] is equation i
 
 // The built-in model written out, in the locale's number format: its three
@@ -43,7 +45,8 @@ public:
     // is the value found earlier in the same stage) and the state read once.
     void SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
                   double LowLimit, double UpperLimit, std::int32_t NumIntervals, TSolutionMatrix& Solution,
-                  std::uint8_t& SolveError, TRunControl* control = nullptr);
+                  std::uint8_t& SolveError, TRunControl* control = nullptr,
+                  PlotTrace* trace = nullptr);
 
 private:
     struct Formula;

@@ -87,7 +87,8 @@ protected:
     QList<QLineSeries*> Curves() const
     {
         QList<QLineSeries*> out;
-        for (QAbstractSeries* s : form->Chart->chart()->series()) out << qobject_cast<QLineSeries*>(s);
+        for (QAbstractSeries* s : form->Chart->chart()->series())
+            if (auto* line = qobject_cast<QLineSeries*>(s)) out << line;
         return out;
     }
 

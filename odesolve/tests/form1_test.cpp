@@ -26,6 +26,7 @@
 #include <QTextBlock>
 #include <QTimer>
 #include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
 
 #include <cfenv>
 #include <functional>
@@ -209,7 +210,17 @@ TEST_F(OdesolveWindow, ReadsAndWritesTheLocalesDecimalSeparator)
 QList<QLineSeries*> Curves(const TForm1& form)
 {
     QList<QLineSeries*> out;
-    for (QAbstractSeries* s : form.Chart->chart()->series()) out << qobject_cast<QLineSeries*>(s);
+    for (QAbstractSeries* s : form.Chart->chart()->series())
+        if (auto* line = qobject_cast<QLineSeries*>(s)) out << line;
+    return out;
+}
+
+// The returned rows marked on the curves, in the curves' order.
+QList<QScatterSeries*> Marks(const TForm1& form)
+{
+    QList<QScatterSeries*> out;
+    for (QAbstractSeries* s : form.Chart->chart()->series())
+        if (auto* marks = qobject_cast<QScatterSeries*>(s)) out << marks;
     return out;
 }
 
@@ -254,15 +265,22 @@ TEST_F(OdesolveWindow, ThePlotShowsTheLastSuccessfulRunAndKeepsIt)
     ASSERT_EQ(curves.size(), 3);
     EXPECT_EQ(curves[0]->name(), "y1");
     EXPECT_EQ(curves[2]->name(), "y3");
-    ASSERT_EQ(curves[1]->count(), 5);
-    EXPECT_EQ(curves[1]->at(4), QPointF(2.0, form->State().Solution[4][2]));
+    // Through every one of the 8 steps, the 5 returned rows marked.
+    ASSERT_EQ(curves[1]->count(), 9);
+    EXPECT_EQ(curves[1]->at(8), QPointF(2.0, form->State().Solution[4][2]));
+    auto marks = Marks(*form);
+    ASSERT_EQ(marks.size(), 3);
+    ASSERT_EQ(marks[1]->count(), 5);
+    EXPECT_EQ(marks[1]->at(4), QPointF(2.0, form->State().Solution[4][2]));
+    EXPECT_EQ(marks[1]->color(), curves[1]->pen().color());
     EXPECT_TRUE(form->Chart->chart()->legend()->isVisible());
 
     Type({"0", "2", "8", "4", "0"});
     ExpectErrorBox(Click(), "NumEq must be at least 1.");
     curves = Curves(*form);
     ASSERT_EQ(curves.size(), 3);
-    EXPECT_EQ(curves[1]->count(), 5);
+    EXPECT_EQ(curves[1]->count(), 9);
+    EXPECT_EQ(Marks(*form)[1]->count(), 5);
 
     Type({"3", "-1", "1", "1", "1"});
     ASSERT_TRUE(Click().isEmpty());
@@ -313,6 +331,7 @@ protected:
         memo = form->Memo1->Text();
         rows = form->State().Solution;
         table = form->Table->AllText();
+        for (QLineSeries* curve : Curves(*form)) plotted << curve->points();
         Type({"0", "1", "200000000", "50", "3"});
     }
     void ExpectNothingChanged()
@@ -321,12 +340,16 @@ protected:
         EXPECT_EQ(form->Table->AllText(), table);
         EXPECT_TRUE(form->State().Solution == rows);
         EXPECT_EQ(Curves(*form).size(), 3);
+        QList<QList<QPointF>> now;
+        for (QLineSeries* curve : Curves(*form)) now << curve->points();
+        EXPECT_EQ(now, plotted); // the plot as it was
         EXPECT_EQ(form->State().SolveError, 0);
         EXPECT_FALSE(form->Running());
     }
     QString memo;
     TSolutionMatrix rows;
     QString table;
+    QList<QList<QPointF>> plotted;
 };
 
 TEST_F(OdesolveLongRun, ShowsProgressTakesNoSecondRunAndCancelKeepsEverything)
@@ -731,13 +754,19 @@ TEST_F(OdesolveWindow, AChosenHorizontalAxisPlotsEveryOtherComponentAgainstItAnd
     auto expectAgainstY2 = [&] {
         const TSolutionMatrix& rows = form->State().Solution;
         const auto curves = Curves(*form);
+        const auto marks = Marks(*form);
         ASSERT_EQ(curves.size(), 2);
+        ASSERT_EQ(marks.size(), 2);
         EXPECT_EQ(curves[0]->name(), "y1");
         EXPECT_EQ(curves[1]->name(), "y3");
         for (int i = 0; i < 2; ++i) {
             const int e = i == 0 ? 1 : 3;
-            ASSERT_EQ(curves[i]->count(), 5);
-            for (int r = 0; r < 5; ++r) EXPECT_EQ(curves[i]->at(r), QPointF(rows[r][2], rows[r][e]));
+            ASSERT_EQ(curves[i]->count(), 9);
+            ASSERT_EQ(marks[i]->count(), 5);
+            for (int r = 0; r < 5; ++r) {
+                EXPECT_EQ(marks[i]->at(r), QPointF(rows[r][2], rows[r][e]));
+                EXPECT_EQ(curves[i]->at(2 * r), QPointF(rows[r][2], rows[r][e]));
+            }
         }
         EXPECT_EQ(Axes(*form)[0]->titleText(), "y2");
     };
@@ -754,7 +783,8 @@ TEST_F(OdesolveWindow, AChosenHorizontalAxisPlotsEveryOtherComponentAgainstItAnd
     ASSERT_TRUE(Click().isEmpty());
     EXPECT_EQ(choice->currentText(), "x");
     ASSERT_EQ(Curves(*form).size(), 1);
-    EXPECT_EQ(Curves(*form)[0]->at(4), QPointF(2.0, form->State().Solution[4][1]));
+    EXPECT_EQ(Curves(*form)[0]->at(8), QPointF(2.0, form->State().Solution[4][1]));
+    EXPECT_EQ(Marks(*form)[0]->at(4), QPointF(2.0, form->State().Solution[4][1]));
 }
 
 TEST_F(OdesolveWindow, EveryAxisTheLegendNamesIsDrawnWithDistinctLabels)
@@ -793,12 +823,17 @@ TEST_F(OdesolveWindow, CopyImagePutsThePlotOnTheClipboard)
     ASSERT_TRUE(Click().isEmpty());
     QStringList menu;
     for (QAction* action : form->Chart->actions()) menu << action->text();
-    EXPECT_EQ(menu, QStringList{"Copy image"});
+    EXPECT_EQ(menu, (QStringList{"Copy image", "Reset view"}));
     QGuiApplication::clipboard()->clear();
     form->Chart->CopyImageAction->trigger();
     const QImage image = QGuiApplication::clipboard()->image();
     ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.size(), form->Chart->grab().size());
+    // Sharp when pasted: at least the screen's pixels, and at least 1200 wide,
+    // in the shape shown.
+    const QSize shown = form->Chart->size();
+    EXPECT_GE(image.width(), 1200);
+    EXPECT_GE(image.width(), shown.width() * form->Chart->devicePixelRatioF());
+    EXPECT_NEAR(double(image.height()) / image.width(), double(shown.height()) / shown.width(), 0.01);
 }
 
 TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)

@@ -1,5 +1,7 @@
 #include "odesolve/plot_data.h"
 
+#include "platform/floatconv.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +23,13 @@ std::vector<std::string> Labels(const PlotAxis& axis)
 {
     std::vector<std::string> out;
     for (const AxisTick& t : axis.ticks) out.push_back(t.label);
+    return out;
+}
+
+std::string Joined(const PlotAxis& axis)
+{
+    std::string out;
+    for (const AxisTick& t : axis.ticks) out += t.label + " ";
     return out;
 }
 
@@ -51,7 +60,21 @@ void ExpectReadable(const PlotAxis& axis, double lo, double hi)
     const double dataSpan = axis.ToDisplay(std::max(lo, hi)) - axis.ToDisplay(std::min(lo, hi));
     if (lo != hi) {
         EXPECT_GE(dataSpan, (axis.max - axis.min) * 0.4);
+        // At most 5 % of the axis empty at either end.
+        const double span = axis.max - axis.min;
+        EXPECT_LE(axis.ToDisplay(std::min(lo, hi)) - axis.min, 0.05 * span);
+        EXPECT_LE(axis.max - axis.ToDisplay(std::max(lo, hi)), 0.05 * span);
     }
+    // Each label names the value where it stands, in a value a double holds,
+    // and one format for all: with an exponent or without.
+    std::size_t withExponent = 0, zeros = 0;
+    for (const AxisTick& t : axis.ticks) {
+        const double named = axis.ToDisplay(platform::StrToFloat(t.label) + axis.offset);
+        EXPECT_NEAR(named, t.value, step * 0.02) << t.label;
+        withExponent += t.label.find('E') != std::string::npos;
+        zeros += t.label == "0";
+    }
+    EXPECT_TRUE(withExponent == 0 || withExponent + zeros == axis.ticks.size()) << Joined(axis);
 }
 
 struct RangeCase {
@@ -87,15 +110,18 @@ INSTANTIATE_TEST_SUITE_P(Table, FitAxisRanges, ::testing::Values(
     RangeCase{0, 2, {"0", "0.5", "1", "1.5", "2"}, ""},
     RangeCase{0, 1e-12, {"0", "2E-13", "4E-13", "6E-13", "8E-13", "1E-12"}, ""},
     RangeCase{0, 1e-10, {"0", "2E-11", "4E-11", "6E-11", "8E-11", "1E-10"}, ""},
-    RangeCase{0, 5e-324, {"0", "1E-324", "2E-324", "3E-324", "4E-324", "5E-324"}, ""},
+    // No round value between has a double: the ends are the ticks.
+    RangeCase{0, 5e-324, {"0", "5E-324"}, ""},
     RangeCase{1e-320, 2e-320, {}, ""},
-    RangeCase{1e15, 1000000000000001.0, {"0", "0.2", "0.4", "0.6", "0.8", "1"}, " - 1E15"},
-    RangeCase{-1000000000000001.0, -1e15, {"-1", "-0.8", "-0.6", "-0.4", "-0.2", "0"}, " + 1E15"},
+    // Doubles near 1E15 are 0.125 apart: 1E15 + 0.2 is none of them.
+    RangeCase{1e15, 1000000000000001.0, {"0", "0.5", "1"}, " - 1E15"},
+    RangeCase{-1000000000000001.0, -1e15, {"-1", "-0.5", "0"}, " + 1E15"},
     RangeCase{10, 0, {"0", "2", "4", "6", "8", "10"}, ""},
-    RangeCase{-3, 7, {"-4", "-2", "0", "2", "4", "6", "8"}, ""},
-    RangeCase{-2.7755575615628914e-17, 0.11, {"0", "0.05", "0.1", "0.15"}, ""},
+    RangeCase{-3, 7, {"-2", "0", "2", "4", "6"}, ""},
+    RangeCase{-2.7755575615628914e-17, 0.11, {"0", "0.05", "0.1"}, ""},
     RangeCase{0.1, 0.3, {"0.1", "0.15", "0.2", "0.25", "0.3"}, ""},
-    RangeCase{-1.7e308, 1.7e308, {"-2E308", "-1E308", "0", "1E308", "2E308"}, ""},
+    RangeCase{-1.7e308, 1.7e308, {"-1E308", "0", "1E308"}, ""},
+    RangeCase{9e14, 1.1e15, {"9E14", "9.5E14", "1E15", "1.05E15", "1.1E15"}, ""},
     RangeCase{5, 5, {"4.9", "4.95", "5", "5.05", "5.1"}, ""},
     RangeCase{0, 0, {"-1", "-0.5", "0", "0.5", "1"}, ""},
     RangeCase{5e-324, 5e-324, {}, ""},
@@ -118,8 +144,7 @@ TEST(MakePlot, OneCurvePerEquationOverTheReturnedRows)
     ASSERT_EQ(plot.curves[1].points.size(), 5u);
     EXPECT_EQ(plot.curves[1].points[4], (std::pair{2.0, 4.0}));
     EXPECT_EQ(plot.horizontalName, "x");
-    EXPECT_EQ(plot.x.min, 0.0);
-    EXPECT_EQ(plot.x.max, 2.0);
+    ExpectReadable(plot.x, 0.0, 2.0);
     EXPECT_LE(plot.left.min, 0.0);
     EXPECT_GE(plot.left.max, 6.0);
     EXPECT_FALSE(plot.hasRightAxis);
@@ -130,8 +155,7 @@ TEST(MakePlot, ABackwardsIntervalAndASingleIntervalStayReadable)
     const auto back = Rows(2, 10.0, -10.0, [](int, double x) { return x; });
     const PlotData plot = MakePlot(back, 1, 1);
     ASSERT_EQ(plot.curves[0].points.size(), 2u);
-    EXPECT_EQ(plot.x.min, 0.0);
-    EXPECT_EQ(plot.x.max, 10.0);
+    ExpectReadable(plot.x, 0.0, 10.0);
     EXPECT_LE(plot.left.min, 0.0);
     EXPECT_GE(plot.left.max, 10.0);
 }
@@ -193,5 +217,56 @@ TEST(MakePlot, AChosenComponentIsTheHorizontalAxisOfEveryOtherCurve)
     EXPECT_EQ(MakePlot(rows, 3, 2, 3).horizontalName, "x");
     EXPECT_EQ(HorizontalChoices(3), (std::vector<std::string>{"x", "y1", "y2", "y3"}));
 }
+
+struct ViewCase {
+    double lo, hi;       // the data of the whole axis
+    double from, to;     // the view, as shares of the whole axis
+    std::string offsetText;
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os)
+{
+    *os << "[" << c.lo << ", " << c.hi << "] from " << c.from << " to " << c.to;
+}
+
+class ViewAxes : public ::testing::TestWithParam<ViewCase> {};
+
+// A zoomed part of an axis: exactly the part asked for, with round ticks of
+// its own inside it that name the values where they stand.
+TEST_P(ViewAxes, SpanThePartWithTicksOfTheirOwn)
+{
+    const ViewCase& c = GetParam();
+    const PlotAxis full = FitAxis(c.lo, c.hi);
+    const double span = full.max - full.min;
+    const double min = full.min + c.from * span, max = full.min + c.to * span;
+    const PlotAxis view = ViewAxis(full, min, max);
+    EXPECT_EQ(view.min, min);
+    EXPECT_EQ(view.max, max);
+    EXPECT_EQ(view.offset, full.offset); // the curves' coordinates stay as they are
+    EXPECT_EQ(view.scaleExponent, full.scaleExponent);
+    EXPECT_EQ(view.offsetText, c.offsetText);
+    ASSERT_GE(view.ticks.size(), 2u) << Joined(view);
+    EXPECT_LE(view.ticks.size(), 12u);
+    std::set<std::string> seen;
+    const double step = view.ticks[1].value - view.ticks[0].value;
+    for (const AxisTick& t : view.ticks) {
+        EXPECT_GE(t.value, min);
+        EXPECT_LE(t.value, max);
+        EXPECT_TRUE(seen.insert(t.label).second) << t.label;
+        // The label, read as a number (plus the view's own offset), is the
+        // real value at the tick.
+        double own = 0;
+        if (!view.offsetText.empty()) own = platform::StrToFloat(view.offsetText.substr(3)) * (view.offsetText[1] == '-' ? 1 : -1);
+        EXPECT_NEAR(full.ToDisplay(platform::StrToFloat(t.label) + own), t.value, std::fabs(step) * 0.02) << t.label;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ViewAxes, ::testing::Values(
+    ViewCase{0, 10, 0.2, 0.3, ""},
+    ViewCase{0, 10, 0.0, 1.0, ""},
+    ViewCase{-1, 1, 0.49, 0.51, ""},
+    ViewCase{0, 1e-12, 0.1, 0.2, ""},
+    ViewCase{123456789, 123456889, 0.4, 0.41, " - 123456800"},
+    ViewCase{0, 1e6, 0.5, 0.5000001, " - 500000"}));
 
 } // namespace

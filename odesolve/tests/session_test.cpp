@@ -88,20 +88,19 @@ TEST(IntegratorSession, ShowsYTwoOfEachReturnedRow)
     EXPECT_EQ(text, "0\r0,0733920357009785\r0,101492144678548\r0,110453019628221\r0,1110412939583\r");
 }
 
-TEST(IntegratorSession, SolvesAnotherTableWhenToldSoAndResetGoesBackToTheModel)
+TEST(IntegratorSession, SolvesTypedFormulasWhenToldSoAndResetGoesBackToTheModel)
 {
     IntegratorSession s;
     s.ResetInputs();
     s.ReadInputs(Texts{"0", "1", "4", "4", "2"}, ".");
-    s.Equations = IntegratorSession::RightHandSides::Table;
-    s.DerivTable.fill([](const TStateVector&) { return 0.0; });
-    s.DerivTable[1] = [](const TStateVector&) { return 2.0; }; // y2' = 2
+    s.ReadEquations({"0", "2"}, BuiltInStartingValues("."), "."); // y2' = 2
+    EXPECT_EQ(s.SolvedSystem, IntegratorSession::RightHandSides::Typed);
     s.Solve();
     EXPECT_EQ(s.ResultText("."), "0\r0.5\r1\r1.5\r2\r");
 
     s.ResetInputs();
-    EXPECT_EQ(s.Equations, IntegratorSession::RightHandSides::BuiltInModel);
-    EXPECT_EQ(s.DerivTable[1](TStateVector{}), 0.135 / 1.2 / 0.5); // the model's y2' at zero
+    EXPECT_EQ(s.SolvedSystem, IntegratorSession::RightHandSides::BuiltInModel);
+    EXPECT_EQ(s.Typed, nullptr);
     s.ReadInputs(Texts{"0", "2", "8", "4", "3"}, ".");
     s.Solve();
     EXPECT_EQ(s.ResultText("."), "0\r0.0733920357009785\r0.101492144678548\r0.110453019628221\r0.1110412939583\r");

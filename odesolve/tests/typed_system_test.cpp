@@ -189,7 +189,7 @@ TEST(IntegratorSession, TheBuiltInTextsRunTheBuiltInModelBitForBit)
     const Inputs inputs{"0", "10", "5000", "50", "3"};
     IntegratorSession s = Read(inputs, BuiltInFormulas("."), BuiltInStartingValues("."));
     EXPECT_EQ(s.Typed, nullptr);
-    EXPECT_EQ(s.DerivTable, ModelDerivTable());
+    EXPECT_EQ(s.SolvedSystem, IntegratorSession::RightHandSides::BuiltInModel);
     s.Solve();
 
     TStateVector init{};
@@ -374,7 +374,7 @@ TEST_P(RefusesEquations, FormulasFirstThenStartingValuesInOrder)
         EXPECT_STREQ(e.what(), c.message);
     }
     EXPECT_EQ(s.Typed, nullptr);
-    EXPECT_EQ(s.DerivTable, ModelDerivTable());
+    EXPECT_EQ(s.SolvedSystem, IntegratorSession::RightHandSides::BuiltInModel);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusesEquations, ::testing::Values(

@@ -1,0 +1,75 @@
+// The window's run path with and without what the plot keeps of each step:
+// the session's Solve with a progress control, 10^7 steps, the built-in
+// model and a typed oscillator. Items are steps; the pairs' ratio is the
+// trace's cost.
+#include "odesolve/plot_trace.h"
+#include "odesolve/session.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+
+namespace {
+
+constexpr std::int32_t kWindowSteps = 10'000'000;
+
+// As the progress dialog is asked, without a dialog.
+class GoOn : public TRunControl {
+public:
+    bool Continue(std::int64_t done, std::int64_t) override
+    {
+        benchmark::DoNotOptimize(done);
+        return true;
+    }
+};
+
+// The texts of the window's boxes (filled one by one: GCC 12 warns falsely
+// of overlapping copies in a braced list of strings).
+template <std::size_t N>
+std::array<std::string, N> Texts(const char* const (&texts)[N])
+{
+    std::array<std::string, N> out;
+    for (std::size_t i = 0; i < N; ++i) out[i].assign(texts[i]);
+    return out;
+}
+
+IntegratorSession WindowRun(bool typed)
+{
+    IntegratorSession s;
+    s.ResetInputs();
+    TEquationTexts formulas = BuiltInFormulas(".");
+    TEquationTexts starts = BuiltInStartingValues(".");
+    if (typed) {
+        s.ReadInputs(Texts({"0", "62.83185307179586", "10000000", "50", "2"}), ".");
+        formulas = BuiltInStartingValues(".");
+        formulas[0].assign("y2");
+        formulas[1].assign("-y1");
+        starts[0].assign("1");
+    } else {
+        s.ReadInputs(Texts({"0", "10", "10000000", "50", "3"}), ".");
+    }
+    s.ReadEquations(formulas, starts, ".");
+    return s;
+}
+
+void BM_WindowRun(benchmark::State& state, bool typed, bool traced)
+{
+    const IntegratorSession start = WindowRun(typed);
+    GoOn control;
+    for (auto _ : state) {
+        IntegratorSession s = start;
+        PlotTrace trace; // a fresh one per run, as the window's
+        s.Solve(&control, traced ? &trace : nullptr);
+        benchmark::DoNotOptimize(s.Solution[50]);
+        benchmark::DoNotOptimize(trace);
+    }
+    state.SetItemsProcessed(state.iterations() * kWindowSteps);
+}
+
+} // namespace
+
+BENCHMARK_CAPTURE(BM_WindowRun, model, false, false)->Name("window_run_1e7/model")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowRun, model_traced, false, true)->Name("window_run_1e7/model_traced")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowRun, typed, true, false)->Name("window_run_1e7/typed")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowRun, typed_traced, true, true)->Name("window_run_1e7/typed_traced")->Unit(benchmark::kMillisecond);
