@@ -28,7 +28,7 @@ void BM_BuiltInModel(benchmark::State& state)
 }
 
 // The window's path for typed formulas.
-TSolutionMatrix RunTyped(TypedSystem& typed)
+TSolutionMatrix RunTyped(const TypedSystem& typed)
 {
     TSolutionMatrix solution{};
     std::uint8_t code = 0;

@@ -26,8 +26,9 @@ struct IntegratorSession {
     enum class RightHandSides : std::uint8_t { BuiltInModel, Typed, Table };
     RightHandSides Equations = RightHandSides::BuiltInModel;
     // The typed right-hand sides while they differ from the built-in model's;
-    // copies of the session share them.
-    std::shared_ptr<TypedSystem> Typed;
+    // copies of the session share them, which never change after checking
+    // (each run evaluates in storage of its own).
+    std::shared_ptr<const TypedSystem> Typed;
 
     // The inputs, the starting state and the code to zero; the model's table
     // and the built-in model chosen.

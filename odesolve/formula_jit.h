@@ -1,0 +1,42 @@
+#pragma once
+// One stage of a typed system as machine code: k[i] = h * f_i(v) for
+// i = 1..10, the formulas in order, each value the same IEEE operation in the
+// same order as the walk of its program (formula_program.h), each library
+// function called through the same pointer. One function per stage, not per
+// formula: the state is read where it lies, fj stay in the run's storage,
+// and a stage costs one call.
+
+#include "odesolve/formula_program.h"
+
+#include <array>
+#include <memory>
+
+class StageCode {
+public:
+    using Programs = std::array<const FormulaProgram*, kMaxEquations>; // null: an absent formula, 0
+
+    // Null where no code can be made: not x86-64, executable memory refused,
+    // or a formula this generator does not handle. The code's pages are
+    // written first and then made read and execute, never both writable and
+    // executable.
+    static std::unique_ptr<const StageCode> Generate(const Programs& programs);
+    ~StageCode();
+    StageCode(const StageCode&) = delete;
+    StageCode& operator=(const StageCode&) = delete;
+
+    // v: the stage's state (x and y1..y10 are read); k[1..10]: the slopes
+    // written; storage: the run's own, with room for the deepest program.
+    void Run(const TStateVector& v, double h, double* k, FormulaStorage& storage) const
+    {
+        fn_(v.data(), h, k, storage.Cells());
+    }
+
+    std::size_t Size() const; // bytes of code and constants
+
+private:
+    struct Impl;
+    using Fn = void (*)(const double* v, double h, double* k, double* cells);
+    StageCode(std::unique_ptr<Impl> impl, Fn fn);
+    std::unique_ptr<Impl> impl_;
+    Fn fn_;
+};
