@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <variant>
@@ -44,9 +45,11 @@ private:
     size_t size_ = 0;
 };
 
-// Stack values 0..13 live in xmm2..xmm15, deeper ones in their home cells
-// of the run's storage; xmm0 and xmm1 are scratch and carry arguments.
+// With calls, stack values 0..13 live in xmm2..xmm15, deeper ones in their
+// home cells of the run's storage; xmm0 and xmm1 are scratch and carry
+// arguments. Without calls, see Emitter::Stage.
 constexpr int kRegisters = 14;
+constexpr int kStateInRegisters = 6; // x and y1..y6 arrive in xmm1..xmm7
 constexpr int kMaxArgs = 8; // passed in xmm0..xmm7
 
 // Bytes one step may take at most (a call also spills and reloads the
@@ -58,12 +61,42 @@ std::size_t StepBound(const FormulaStep& s)
     return 96 + (calls ? 18 * spills + 10 * kMaxArgs : 0) + 16; // and a constant
 }
 
+// A power of two whose reciprocal is a normal number, itself a power of two.
+bool ExactReciprocal(double c)
+{
+    int exponent = 0;
+    const double mantissa = std::frexp(c, &exponent);
+    return (mantissa == 0.5 || mantissa == -0.5) && std::isnormal(c) && std::isnormal(1.0 / c);
+}
+
 class Emitter : public CodeGenerator {
 public:
     Emitter(std::size_t size, Allocator* pages) : CodeGenerator(size, DontSetProtectRWE, pages) {}
 
     void Stage(const StageCode::Programs& programs)
     {
+        // Without calls nothing clobbers a register between the formulas:
+        // x and y1..y6 stay where they arrived, the slopes k1 and k2 and the
+        // f that later formulas read are kept in registers from xmm15 down.
+        sse_ = true;
+        std::uint32_t readFound = 0; // bit j: some formula reads fj
+        for (const FormulaProgram* p : programs) {
+            if (!p) continue;
+            sse_ = sse_ && !p->callsLibrary;
+            for (const FormulaStep& step : p->steps)
+                if (step.op == FormulaOp::Found) readFound |= 1u << step.arg;
+        }
+        int reserved = 0;
+        if (sse_) {
+            for (int eq = 1; eq <= 2; ++eq)
+                if (programs[static_cast<std::size_t>(eq - 1)]) slopeReg_[eq] = 15 - reserved++;
+            for (int j = 1; j < kMaxEquations && reserved < 6; ++j)
+                if (readFound & (1u << j)) foundReg_[j] = 15 - reserved++;
+            stackBase_ = 9;
+            stackRegs_ = 7 - reserved;
+            scratch_ = xmm8;
+        }
+
         push(rbx);
         push(r12);
         push(r13); // with the return address, 32 bytes: calls find the stack 16-byte aligned
@@ -76,17 +109,32 @@ public:
         if (absent) {
             // An absent formula's slope: h * 0, a zero of h's sign.
             mulsd(xmm0, Const(0.0));
-            for (int eq = 1; eq <= kMaxEquations; ++eq)
+            for (int eq = 3; eq <= kMaxEquations; ++eq)
                 if (!programs[static_cast<std::size_t>(eq - 1)]) movsd(Slope(eq), xmm0);
         }
         for (int eq = 1; eq <= kMaxEquations; ++eq) {
             const FormulaProgram* p = programs[static_cast<std::size_t>(eq - 1)];
             if (!p) continue;
             Formula(*p);
-            movsd(Found(eq), xmm2);
+            const Xmm result = Xmm(stackBase_);
+            if (foundReg_[eq]) movapd(Xmm(foundReg_[eq]), result);
+            else if (readFound & (1u << eq)) movsd(Found(eq), result);
             movsd(xmm0, H());
-            mulsd(xmm0, xmm2);
-            movsd(Slope(eq), xmm0);
+            mulsd(xmm0, result);
+            if (slopeReg_[eq]) movapd(Xmm(slopeReg_[eq]), xmm0);
+            else movsd(Slope(eq), xmm0);
+        }
+        // k1 and k2 are returned in xmm0 and xmm1.
+        for (int eq = 2; eq >= 1; --eq) {
+            const Xmm out = Xmm(eq - 1);
+            if (!programs[static_cast<std::size_t>(eq - 1)]) {
+                movsd(out, H());
+                mulsd(out, Const(0.0));
+            } else if (slopeReg_[eq]) {
+                movapd(out, Xmm(slopeReg_[eq]));
+            } else {
+                movsd(out, Slope(eq));
+            }
         }
         pop(r13);
         pop(r12);
@@ -107,18 +155,22 @@ private:
     Address H() const { return qword[r13 + 8 * FormulaStorage::kStepCell]; }
     Address Slope(int eq) const { return qword[r12 + 8 * eq]; }
     Address StateAt(int i) const { return qword[rbx + 8 * i]; }
-    Slot SlotAt(int d) const { return d < kRegisters ? Slot{Xmm(2 + d)} : Slot{Home(d)}; }
+    Slot SlotAt(int d) const { return d < stackRegs_ ? Slot{Xmm(stackBase_ + d)} : Slot{Home(d)}; }
 
     Address Const(double value)
     {
         return qword[rip + pool_[std::bit_cast<std::uint64_t>(value)]];
     }
 
-    Address PushedValue(const FormulaStep& s)
+    Slot PushedValue(const FormulaStep& s)
     {
         switch (s.op) {
-        case FormulaOp::State: return StateAt(s.arg);
-        case FormulaOp::Found: return Found(s.arg);
+        case FormulaOp::State:
+            if (sse_ && s.arg <= kStateInRegisters) return Xmm(1 + s.arg);
+            return StateAt(s.arg);
+        case FormulaOp::Found:
+            if (foundReg_[s.arg]) return Xmm(foundReg_[s.arg]);
+            return Found(s.arg);
         default: return Const(s.value);
         }
     }
@@ -128,43 +180,37 @@ private:
     void Flush()
     {
         if (!pending_) return;
-        const Address from = PushedValue(*pending_);
-        std::visit(
-            [&](const auto& to) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(to)>, Xmm>) {
-                    movsd(to, from);
-                } else {
-                    movsd(xmm0, from);
-                    movsd(to, xmm0);
-                }
-            },
-            SlotAt(pending_->depth));
+        const Slot from = PushedValue(*pending_);
+        const Slot to = SlotAt(pending_->depth);
         pending_ = nullptr;
+        if (const Xmm* reg = std::get_if<Xmm>(&to)) {
+            Load(*reg, from);
+        } else {
+            Load(xmm0, from);
+            movsd(std::get<Address>(to), xmm0);
+        }
+    }
+
+    // x := the value of slot s, a register copy or a load.
+    void Load(const Xmm& x, const Slot& s)
+    {
+        if (const Xmm* reg = std::get_if<Xmm>(&s)) {
+            if (reg->getIdx() != x.getIdx()) movapd(x, *reg);
+        } else {
+            movsd(x, std::get<Address>(s));
+        }
     }
 
     // The top operand of a binary operation at depth d (the value at d - 1).
     template <class F>
     void WithTop(int d, F f)
     {
-        if (pending_) {
-            const Address a = PushedValue(*pending_);
-            pending_ = nullptr;
-            f(a);
-        } else {
-            std::visit([&](const auto& s) { f(s); }, SlotAt(d - 1));
-        }
+        const Slot top = pending_ ? PushedValue(*pending_) : SlotAt(d - 1);
+        pending_ = nullptr;
+        std::visit([&](const auto& s) { f(s); }, top);
     }
 
-    // Loads slot d into x (a register copy or a load).
-    void Load(const Xmm& x, int d)
-    {
-        std::visit(
-            [&](const auto& s) {
-                if constexpr (std::is_same_v<std::decay_t<decltype(s)>, Xmm>) movapd(x, s);
-                else movsd(x, s);
-            },
-            SlotAt(d));
-    }
+    void Load(const Xmm& x, int d) { Load(x, SlotAt(d)); }
 
     void Store(int d, const Xmm& x)
     {
@@ -184,10 +230,11 @@ private:
     void Arith(int depth, Op op)
     {
         const int a = depth - 2;
-        const Xmm target = a < kRegisters ? Xmm(2 + a) : xmm0;
-        if (a >= kRegisters) movsd(xmm0, Home(a));
+        const bool inRegister = a < stackRegs_;
+        const Xmm target = inRegister ? Xmm(stackBase_ + a) : xmm0;
+        if (!inRegister) movsd(xmm0, Home(a));
         WithTop(depth, [&](const auto& b) { op(target, b); });
-        if (a >= kRegisters) movsd(Home(a), xmm0);
+        if (!inRegister) movsd(Home(a), xmm0);
     }
 
     // a := (a pred b) ? 1 : 0, pred one of cmpsd's; swapped: b pred a.
@@ -204,8 +251,8 @@ private:
             });
             std::visit([&](const auto& s) { cmpsd(xmm0, s, static_cast<uint8_t>(pred)); }, SlotAt(a));
         }
-        movsd(xmm1, Const(1.0));
-        andpd(xmm0, xmm1);
+        movsd(scratch_, Const(1.0));
+        andpd(xmm0, scratch_);
         Store(a, xmm0);
     }
 
@@ -214,16 +261,16 @@ private:
     {
         const int a = depth - 2;
         WithTop(depth, [&](const auto& b) {
-            if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Xmm>) movapd(xmm1, b);
-            else movsd(xmm1, b);
+            if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Xmm>) movapd(scratch_, b);
+            else movsd(scratch_, b);
         });
-        cmpneqsd(xmm1, Const(0.0));
+        cmpneqsd(scratch_, Const(0.0));
         Load(xmm0, a);
         cmpneqsd(xmm0, Const(0.0));
-        if (both) andpd(xmm0, xmm1);
-        else orpd(xmm0, xmm1);
-        movsd(xmm1, Const(1.0));
-        andpd(xmm0, xmm1);
+        if (both) andpd(xmm0, scratch_);
+        else orpd(xmm0, scratch_);
+        movsd(scratch_, Const(1.0));
+        andpd(xmm0, scratch_);
         Store(a, xmm0);
     }
 
@@ -236,11 +283,11 @@ private:
     // Every register slot below `below` to its home, or back.
     void Spill(int below)
     {
-        for (int d = 0; d < std::min(below, kRegisters); ++d) movsd(Home(d), Xmm(2 + d));
+        for (int d = 0; d < std::min(below, stackRegs_); ++d) movsd(Home(d), Xmm(stackBase_ + d));
     }
     void Reload(int below)
     {
-        for (int d = 0; d < std::min(below, kRegisters); ++d) movsd(Xmm(2 + d), Home(d));
+        for (int d = 0; d < std::min(below, stackRegs_); ++d) movsd(Xmm(stackBase_ + d), Home(d));
     }
 
     void Call(int depth, int argc, void (*fn)())
@@ -287,8 +334,24 @@ private:
                 break;
             case FormulaOp::Add: Arith(depth, [&](const Xmm& a, const auto& b) { addsd(a, b); }); break;
             case FormulaOp::Sub: Arith(depth, [&](const Xmm& a, const auto& b) { subsd(a, b); }); break;
-            case FormulaOp::Mul: Arith(depth, [&](const Xmm& a, const auto& b) { mulsd(a, b); }); break;
-            case FormulaOp::Div: Arith(depth, [&](const Xmm& a, const auto& b) { divsd(a, b); }); break;
+            case FormulaOp::Mul:
+                if (pending_ && pending_->op == FormulaOp::Number && pending_->value == 1.0) {
+                    pending_ = nullptr; // a * 1 is a, bit for bit, and raises nothing
+                    break;
+                }
+                Arith(depth, [&](const Xmm& a, const auto& b) { mulsd(a, b); });
+                break;
+            case FormulaOp::Div:
+                if (pending_ && pending_->op == FormulaOp::Number && ExactReciprocal(pending_->value)) {
+                    // a / 2^n and a * 2^-n round the same exact value once:
+                    // the same result and the same flags, without a division.
+                    const double r = 1.0 / pending_->value;
+                    pending_ = nullptr;
+                    Arith(depth, [&](const Xmm& a, const auto&) { mulsd(a, Const(r)); });
+                    break;
+                }
+                Arith(depth, [&](const Xmm& a, const auto& b) { divsd(a, b); });
+                break;
             // cmpsd's predicates: 0 equal (quiet), 1 less (signalling),
             // 2 less or equal (signalling), 4 not equal (quiet), as C's
             // comparisons raise their flags.
@@ -316,10 +379,10 @@ private:
                 Flush();
                 Label nonzero;
                 const int c = depth - 1;
-                const Xmm x = c < kRegisters ? Xmm(2 + c) : xmm0;
-                if (c >= kRegisters) movsd(xmm0, Home(c));
-                xorpd(xmm1, xmm1);
-                ucomisd(x, xmm1);
+                const Xmm x = c < stackRegs_ ? Xmm(stackBase_ + c) : xmm0;
+                if (c >= stackRegs_) movsd(xmm0, Home(c));
+                xorpd(scratch_, scratch_);
+                ucomisd(x, scratch_);
                 jp(nonzero); // unordered: not equal to 0
                 je(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
                 L(nonzero);
@@ -337,6 +400,12 @@ private:
 
     const FormulaStep* pending_ = nullptr;
     std::map<std::uint64_t, Label> pool_;
+    bool sse_ = false;           // no formula calls the library
+    int stackBase_ = 2;          // stack slot d lives in xmm(stackBase_ + d)...
+    int stackRegs_ = kRegisters; // ...while d < stackRegs_
+    Xmm scratch_ = xmm1;         // besides xmm0
+    int slopeReg_[kMaxEquations + 1]{}; // a register holding k1 or k2, or 0
+    int foundReg_[kMaxEquations + 1]{}; // a register holding fj, or 0
 };
 
 bool Generatable(const StageCode::Programs& programs, std::size_t& bound)

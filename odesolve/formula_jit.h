@@ -26,16 +26,25 @@ public:
 
     // v: the stage's state (x and y1..y10 are read); k[1..10]: the slopes
     // written; storage: the run's own, with room for the deepest program.
-    void Run(const TStateVector& v, double h, double* k, FormulaStorage& storage) const
+    [[gnu::always_inline]] void Run(const TStateVector& v, double h, double* k, FormulaStorage& storage) const
     {
-        fn_(v.data(), h, k, storage.Cells());
+        // x and y1..y6 go in registers and k1, k2 come back in them: a stage
+        // inlined in the stepping then passes its values without a round
+        // trip through memory.
+        const Pair k12 = fn_(h, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v.data(), k, storage.Cells());
+        k[1] = k12.k1;
+        k[2] = k12.k2;
     }
 
     std::size_t Size() const; // bytes of code and constants
 
 private:
     struct Impl;
-    using Fn = void (*)(const double* v, double h, double* k, double* cells);
+    struct Pair {
+        double k1, k2;
+    };
+    using Fn = Pair (*)(double h, double x, double y1, double y2, double y3, double y4, double y5, double y6,
+                        const double* v, double* k, double* cells);
     StageCode(std::unique_ptr<Impl> impl, Fn fn);
     std::unique_ptr<Impl> impl_;
     Fn fn_;

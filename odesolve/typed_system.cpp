@@ -223,15 +223,22 @@ struct TypedSystem::StageEval {
     FormulaStorage& storage;
 
     template <class A>
-    void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
+    [[gnu::always_inline]] void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
     {
-        const TypedSystem& s = system;
         if constexpr (std::is_same_v<A, platform::fp::PlainArith>) {
-            if (s.code_) {
-                s.code_->Run(v, h, k.data(), storage);
+            if (const StageCode* code = system.code_.get()) {
+                code->Run(v, h, k.data(), storage);
                 return;
             }
         }
+        Walk<A>(v, h, k);
+    }
+
+    // Apart, so that the generated code's call stays small enough to inline.
+    template <class A>
+    [[gnu::noinline]] void Walk(const TStateVector& v, double h, TSlopes& k) const
+    {
+        const TypedSystem& s = system;
         double* found = storage.Found();
         double* stack = storage.Stack();
         for (int eq = 1; eq <= kMaxEquations; ++eq) {
@@ -272,15 +279,45 @@ void TypedSystem::StageSlopes(const TStateVector& v, double h, std::array<double
     }
 }
 
+namespace {
+
+// The stepping for each count of equations written out (see FixedEqCount):
+// a typed stage is cheap enough for a rolled loop over the state to show.
+template <class Eval>
+void SolveCounted(const Eval& eval, std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
+                  double LowLimit, double UpperLimit, std::int32_t NumIntervals, TSolutionMatrix& Solution,
+                  std::uint8_t& SolveError, TRunControl* control)
+{
+    auto run = [&](auto count) {
+        SolveRK4With(eval, count, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
+                     SolveError, control);
+    };
+    switch (NumEq) {
+    case 1: return run(FixedEqCount<1>{});
+    case 2: return run(FixedEqCount<2>{});
+    case 3: return run(FixedEqCount<3>{});
+    case 4: return run(FixedEqCount<4>{});
+    case 5: return run(FixedEqCount<5>{});
+    case 6: return run(FixedEqCount<6>{});
+    case 7: return run(FixedEqCount<7>{});
+    case 8: return run(FixedEqCount<8>{});
+    case 9: return run(FixedEqCount<9>{});
+    case 10: return run(FixedEqCount<10>{});
+    default: return run(EqCount{NumEq}); // refused by the checks
+    }
+}
+
+} // namespace
+
 void TypedSystem::SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
                            double LowLimit, double UpperLimit, std::int32_t NumIntervals,
                            TSolutionMatrix& Solution, std::uint8_t& SolveError, TRunControl* control) const
 {
     FormulaStorage storage(depth_); // this run's own
     if (callsLibrary_)
-        SolveRK4With(StageEval<false>{*this, storage}, EqCount{NumEq}, InitialValues, NumReturn, LowLimit,
-                     UpperLimit, NumIntervals, Solution, SolveError, control);
+        SolveCounted(StageEval<false>{*this, storage}, NumEq, InitialValues, NumReturn, LowLimit, UpperLimit,
+                     NumIntervals, Solution, SolveError, control);
     else
-        SolveRK4With(StageEval<true>{*this, storage}, EqCount{NumEq}, InitialValues, NumReturn, LowLimit,
-                     UpperLimit, NumIntervals, Solution, SolveError, control);
+        SolveCounted(StageEval<true>{*this, storage}, NumEq, InitialValues, NumReturn, LowLimit, UpperLimit,
+                     NumIntervals, Solution, SolveError, control);
 }
