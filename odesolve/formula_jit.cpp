@@ -88,6 +88,7 @@ public:
         }
         int reserved = 0;
         if (sse_) {
+            hReg_ = 15 - reserved++;
             for (int eq = 1; eq <= 2; ++eq)
                 if (programs[static_cast<std::size_t>(eq - 1)]) slopeReg_[eq] = 15 - reserved++;
             for (int j = 1; j < kMaxEquations && reserved < 6; ++j)
@@ -97,13 +98,21 @@ public:
             scratch_ = xmm8;
         }
 
-        push(rbx);
-        push(r12);
-        push(r13); // with the return address, 32 bytes: calls find the stack 16-byte aligned
-        mov(rbx, rdi);
-        mov(r12, rsi);
-        mov(r13, rdx);
-        movsd(H(), xmm0);
+        if (sse_) {
+            // Nothing is called: the arguments stay where they came.
+            movapd(Xmm(hReg_), xmm0);
+        } else {
+            push(rbx);
+            push(r12);
+            push(r13); // with the return address, 32 bytes: calls find the stack 16-byte aligned
+            mov(rbx, rdi);
+            mov(r12, rsi);
+            mov(r13, rdx);
+            state_ = rbx;
+            slopes_ = r12;
+            cells_ = r13;
+            movsd(H(), xmm0);
+        }
         bool absent = false;
         for (const FormulaProgram* p : programs) absent = absent || p == nullptr;
         if (absent) {
@@ -119,7 +128,7 @@ public:
             const Xmm result = Xmm(stackBase_);
             if (foundReg_[eq]) movapd(Xmm(foundReg_[eq]), result);
             else if (readFound & (1u << eq)) movsd(Found(eq), result);
-            movsd(xmm0, H());
+            LoadH(xmm0);
             mulsd(xmm0, result);
             if (slopeReg_[eq]) movapd(Xmm(slopeReg_[eq]), xmm0);
             else movsd(Slope(eq), xmm0);
@@ -128,7 +137,7 @@ public:
         for (int eq = 2; eq >= 1; --eq) {
             const Xmm out = Xmm(eq - 1);
             if (!programs[static_cast<std::size_t>(eq - 1)]) {
-                movsd(out, H());
+                LoadH(out);
                 mulsd(out, Const(0.0));
             } else if (slopeReg_[eq]) {
                 movapd(out, Xmm(slopeReg_[eq]));
@@ -136,9 +145,11 @@ public:
                 movsd(out, Slope(eq));
             }
         }
-        pop(r13);
-        pop(r12);
-        pop(rbx);
+        if (!sse_) {
+            pop(r13);
+            pop(r12);
+            pop(rbx);
+        }
         ret();
         align(8);
         for (auto& [bits, label] : pool_) {
@@ -150,11 +161,16 @@ public:
 private:
     using Slot = std::variant<Xmm, Address>;
 
-    Address Home(int d) const { return qword[r13 + 8 * (FormulaStorage::kStackCell + d)]; }
-    Address Found(int j) const { return qword[r13 + 8 * j]; }
-    Address H() const { return qword[r13 + 8 * FormulaStorage::kStepCell]; }
-    Address Slope(int eq) const { return qword[r12 + 8 * eq]; }
-    Address StateAt(int i) const { return qword[rbx + 8 * i]; }
+    Address Home(int d) const { return qword[cells_ + 8 * (FormulaStorage::kStackCell + d)]; }
+    Address Found(int j) const { return qword[cells_ + 8 * j]; }
+    Address H() const { return qword[cells_ + 8 * FormulaStorage::kStepCell]; }
+    Address Slope(int eq) const { return qword[slopes_ + 8 * eq]; }
+    Address StateAt(int i) const { return qword[state_ + 8 * i]; }
+    void LoadH(const Xmm& x)
+    {
+        if (hReg_) movapd(x, Xmm(hReg_));
+        else movsd(x, H());
+    }
     Slot SlotAt(int d) const { return d < stackRegs_ ? Slot{Xmm(stackBase_ + d)} : Slot{Home(d)}; }
 
     Address Const(double value)
@@ -401,6 +417,8 @@ private:
     const FormulaStep* pending_ = nullptr;
     std::map<std::uint64_t, Label> pool_;
     bool sse_ = false;           // no formula calls the library
+    Reg64 state_ = rdi, slopes_ = rsi, cells_ = rdx; // the arguments, or where calls keep them
+    int hReg_ = 0;               // a register holding h, or 0
     int stackBase_ = 2;          // stack slot d lives in xmm(stackBase_ + d)...
     int stackRegs_ = kRegisters; // ...while d < stackRegs_
     Xmm scratch_ = xmm1;         // besides xmm0

@@ -31,7 +31,10 @@ public:
         // x and y1..y6 go in registers and k1, k2 come back in them: a stage
         // inlined in the stepping then passes its values without a round
         // trip through memory.
-        const Pair k12 = fn_(h, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v.data(), k, storage.Cells());
+        Pair k12 = fn_(h, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v.data(), k, storage.Cells());
+        // Two scalars, as they came: a pair assembled through the stack and
+        // stored as one vector stalls the loads that follow.
+        asm("" : "+x"(k12.k1), "+x"(k12.k2));
         k[1] = k12.k1;
         k[2] = k12.k2;
     }
