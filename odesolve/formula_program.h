@@ -77,20 +77,21 @@ private:
 FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* state, const double* found,
                                 std::uint32_t present);
 
-// A fault that the checked walk found in equation `Equation()`, at the stage
-// whose x is `X()`; its message is the fault's own.
+// A fault that the checked walk found in equation `Equation()` at the
+// stage state `State()` (x is `X()`); its message is the fault's own.
 class FormulaFault : public platform::FloatError {
 public:
-    FormulaFault(platform::FloatFault fault, int equation, double x)
-        : FloatError(fault), equation_(equation), x_(x)
+    FormulaFault(platform::FloatFault fault, int equation, const TStateVector& state)
+        : FloatError(fault), equation_(equation), state_(state)
     {
     }
     int Equation() const noexcept { return equation_; }
-    double X() const noexcept { return x_; }
+    double X() const noexcept { return state_[0]; }
+    const TStateVector& State() const noexcept { return state_; }
 
 private:
     int equation_;
-    double x_;
+    TStateVector state_;
 };
 
 // The program's value at the state v. checked: the status flags are tested

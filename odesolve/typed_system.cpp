@@ -257,7 +257,7 @@ struct TypedSystem::StageEval {
                     found[eq] = f;
                     k[static_cast<std::size_t>(eq)] = A::Mul(h, f);
                 } catch (const platform::FloatError& e) {
-                    throw FormulaFault(e.fault(), eq, v[0]);
+                    throw FormulaFault(e.fault(), eq, v);
                 }
             }
         }
