@@ -7,7 +7,7 @@
 //   same fault at the same equation and stage state;
 // - a fault named in an equation is one that muparser's own evaluator,
 //   given that stage state, raises there and in no equation before it;
-// - the caller's floating-point flags come back as they were;
+// - the caller's floating-point fault flags come back as they were;
 // - a run control that raises every flag changes nothing, one that stops
 //   the run leaves the rows as they were; the accuracy check of a
 //   successful run gives finite estimates or a clear error.
@@ -22,6 +22,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -40,10 +41,14 @@ bool RowUntouched(const TStateVector& row)
     return true;
 }
 
-void Check(bool ok)
-{
-    if (!ok) std::abort();
-}
+// Names the broken property before stopping.
+#define Check(ok)                                                                   \
+    do {                                                                            \
+        if (!(ok)) {                                                                \
+            std::fprintf(stderr, "typed_system_fuzz: %s (line %d)\n", #ok, __LINE__); \
+            std::abort();                                                           \
+        }                                                                           \
+    } while (0)
 
 // Raises every flag at each report; stops after `stopAt` reports (0: never).
 class Control : public TRunControl {
@@ -198,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const platform::Error&) {
     } catch (const SolveCancelled&) {
     }
-    Check(std::fetestexcept(FE_ALL_EXCEPT) == callerFlags);
+    Check(std::fetestexcept(kFaults) == (callerFlags & kFaults)); // the fault flags, which a run owns
     std::feclearexcept(FE_ALL_EXCEPT);
 
     for (int r = 0; r <= 50; ++r) {
