@@ -45,6 +45,16 @@ std::string Deep()
     return text + std::string(40, ')');
 }
 
+// Near the length limit: 16 values deep, then hundreds of calls, each
+// spilling every register below it.
+std::string Long()
+{
+    std::string text;
+    for (int i = 0; i < 16; ++i) text += "y" + std::to_string(i % 10 + 1) + " - (";
+    for (int i = 0; i < 700; ++i) text += "sin(y" + std::to_string(i % 10 + 1) + ") + ";
+    return text + "x" + std::string(16, ')');
+}
+
 // What muparser's own evaluator gives for one stage, formula by formula,
 // and the flags each raised; the reference for both of our paths.
 struct Reference {
@@ -118,6 +128,8 @@ TEST(GeneratedCode, RunsOnThisMachine)
 {
 #if defined(__x86_64__)
     EXPECT_TRUE(TypedSystem(System({"y1 + sin(x)"}), ".").RunsGeneratedCode());
+    EXPECT_TRUE(TypedSystem(System({Long(), Long(), Long(), Long(), Long(), Long(), Long(), Long(), Long(), Long()}), ".")
+                    .RunsGeneratedCode());
 #endif
     EXPECT_FALSE(TypedSystem(System({"y1 + sin(x)"}), ".", Evaluation::Walk).RunsGeneratedCode());
 }
@@ -206,6 +218,7 @@ INSTANTIATE_TEST_SUITE_P(Table, GeneratedAndWalked, ::testing::Values(
                                 "y8 - y7", "min(y9, y10)", "f1 + f2", "avg(f1, f2, f3, f4, f5, f6, f7, f8, f9)"})},
     CodeCase{"deep", System({Deep(), "1 + (2 * (3 - (4 / (5 + (6 * (7 - (8 / (9 + (10 * (11 - (12 / (13 + (14 * "
                                      "(15 - (16 / (y1 + (sin(y2) * (cos(y3) - y4))))))))))))))))))"})},
+    CodeCase{"long", System({Long(), Long(), "f1 - f2"})},
     CodeCase{"faults", System({"y1 / y2", "1 / (x - rint(x))", "sqrt(y3)", "ln(y4)", "y5 * 1e308 * 10"})}));
 
 struct FirstFault {
