@@ -23,7 +23,6 @@ namespace {
 
 using namespace Xbyak;
 
-
 // Pages of our own (the library's default allocator keeps a process-wide
 // table that is not safe to use from two threads), readable and writable
 // until the code is complete.
