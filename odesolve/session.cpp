@@ -57,7 +57,7 @@ void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, cons
 void IntegratorSession::ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
                                       const std::string& sep)
 {
-    std::shared_ptr<TypedSystem> typed;
+    std::shared_ptr<const TypedSystem> typed;
     if (formulas != BuiltInFormulas(sep)) typed = std::make_shared<TypedSystem>(formulas, sep, NumEq);
     std::array<double, kMaxEquations> starts{};
     for (std::size_t i = 0; i < starts.size(); ++i) {

@@ -25,8 +25,9 @@ struct IntegratorSession {
     enum class RightHandSides : std::uint8_t { BuiltInModel, Typed };
     RightHandSides SolvedSystem = RightHandSides::BuiltInModel;
     // The typed right-hand sides while they differ from the built-in model's;
-    // copies of the session share them.
-    std::shared_ptr<TypedSystem> Typed;
+    // copies of the session share them, which never change after checking
+    // (each run evaluates in storage of its own).
+    std::shared_ptr<const TypedSystem> Typed;
     // The formulas as typed for this run (empty before ReadEquations).
     TEquationTexts FormulaTexts{};
 

@@ -1,5 +1,7 @@
 #include "odesolve/typed_system.h"
 
+#include "odesolve/formula_jit.h"
+#include "odesolve/formula_program.h"
 #include "odesolve/rk4.h"
 
 #include "platform/errors.h"
@@ -301,16 +303,10 @@ std::string FormulaHelp(const std::string& sep)
            "Constants: pi, _e. An empty formula is 0.";
 }
 
-// One formula's evaluator, bound to the system's own storage.
-struct TypedSystem::Formula {
-    mu::Parser parser;
-    const double* alias = nullptr; // a formula that is one name or one number: its value, read directly
-    double number = 0.0;           // the value of a formula that is one number
-};
-
 TypedSystem::~TypedSystem() = default;
 
-TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, int numEq) : separator_(sep)
+TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, int numEq, Evaluation evaluation)
+    : separator_(sep)
 {
     const char dec = DecimalChar(sep);
     const char arg = ArgumentChar(sep);
@@ -323,8 +319,13 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, in
         for (const auto& [name, value] : probe.GetConst()) known.insert(name);
     }
 
+    // What the parser's variables are bound to while checking; the programs
+    // name them by slot, so nothing here is read after the constructor.
+    std::array<double, kMaxEquations + 1> state{};
+    std::array<double, kMaxEquations + 1> found{};
+    std::uint32_t present = 0; // bit j: equation j has a formula
+
     platform::fp::FaultScope scope; // what a trial evaluation raises is not the caller's
-    std::uint32_t reads = 0;        // bit i: some formula reads vars_[i]
     // Equations above numEq take no part: neither checked nor evaluated, each counts as 0.
     const int checked = std::clamp(numEq, 0, kMaxEquations);
     for (int eq = 1; eq <= checked; ++eq) {
@@ -336,8 +337,7 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, in
         if (trimmed.empty() || trimmed == "0") continue; // 0, which no evaluation needs to compute
 
         ScanFormula(eq, text, dec, known);
-        auto formula = std::make_unique<Formula>();
-        mu::Parser& parser = formula->parser;
+        mu::Parser parser;
         try {
             parser.EnableOptimizer(false); // folding constants would hide their faults
             UseSeparators(parser, dec, arg);
@@ -345,111 +345,147 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, in
             parser.DefineFun("atan2", Atan2);
             // The library's own _pi stops at 13 digits.
             for (const char* name : {"pi", "_pi"}) parser.DefineConst(name, 3.141592653589793238462643);
-            parser.DefineVar("x", &vars_[0]);
-            for (int i = 1; i <= kMaxEquations; ++i) parser.DefineVar(Indexed("y", i), &vars_[i]);
-            for (int j = 1; j < eq; ++j) parser.DefineVar(Indexed("f", j), &f_[j]);
+            parser.DefineVar("x", &state[0]);
+            for (int i = 1; i <= kMaxEquations; ++i)
+                parser.DefineVar(Indexed("y", i), &state[static_cast<std::size_t>(i)]);
+            for (int j = 1; j < eq; ++j) parser.DefineVar(Indexed("f", j), &found[static_cast<std::size_t>(j)]);
             parser.SetExpr(text);
             parser.Eval(); // parses now, so that every fault of the text shows here
             if (parser.GetNumResults() != 1)
                 throw platform::Error(who + "one value expected; \"" + std::string(1, arg)
                                       + "\" separates values only inside a function's parentheses");
-            // Only what some formula reads is compared with and copied from the state.
-            for (const auto& [used, address] : parser.GetUsedVar())
-                for (std::size_t i = 0; i < vars_.size(); ++i)
-                    if (address == &vars_[i]) reads |= 1u << i;
-            formula->number = parser.Eval(); // parses again: reading the names drops the parsed form
+            auto program = std::make_unique<FormulaProgram>(
+                TranslateFormula(parser, state.data(), found.data(), present));
+            depth_ = std::max(depth_, program->depth);
+            callsLibrary_ = callsLibrary_ || program->callsLibrary;
+            programs_[static_cast<std::size_t>(eq - 1)] = std::move(program);
+            present |= 1u << eq;
         } catch (const mu::Parser::exception_type& e) {
             throw platform::Error(who + ParserFault(e, text));
+        } catch (const platform::Error& e) {
+            if (std::string(e.what()).rfind(who, 0) == 0) throw;
+            throw platform::Error(who + e.what());
         }
-        // One number or one name alone needs no evaluator at run time; a
-        // number raises nothing when read.
-        const std::string& name = trimmed;
-        if (IsNumberStart(name, 0, dec) && NumberEnd(name, 0, dec) == name.size()) formula->alias = &formula->number;
-        if (name == "x") formula->alias = &vars_[0];
-        for (int i = 1; i <= kMaxEquations; ++i)
-            if (name == Indexed("y", i)) formula->alias = &vars_[static_cast<std::size_t>(i)];
-        for (int j = 1; j < eq; ++j)
-            if (name == Indexed("f", j)) formula->alias = &f_[static_cast<std::size_t>(j)];
-        formulas_[static_cast<std::size_t>(eq - 1)] = std::move(formula);
     }
-    for (std::size_t i = 0; i < vars_.size(); ++i)
-        if (reads & (1u << i)) read_[numRead_++] = static_cast<std::uint8_t>(i);
-    vars_.fill(0.0);
-    f_.fill(0.0);
-}
-
-void TypedSystem::readState(const TStateVector& v)
-{
-    for (int n = 0; n < numRead_; ++n) vars_[read_[n]] = v[read_[n]];
-}
-
-double TypedSystem::Evaluate(int eq, const TStateVector& v)
-{
-    if (eq < 1 || eq > kMaxEquations) return 0.0;
-    readState(v);
-    // The equations below it in order, as a stage finds them, so that each
-    // fj it names holds equation j's value at v.
-    double value = 0.0;
-    for (int i = 1; i <= eq; ++i) {
-        const Formula* formula = formulas_[static_cast<std::size_t>(i - 1)].get();
-        value = formula ? valueAlone(i, *formula) : 0.0;
-        f_[static_cast<std::size_t>(i)] = value;
-    }
-    return value;
-}
-
-double TypedSystem::valueAlone(int eq, const Formula& formula)
-{
-    try {
-        return formula.alias ? *formula.alias : formula.parser.Eval();
-    } catch (const mu::Parser::exception_type& e) {
-        throw platform::Error(EquationName(eq) + ": " + e.GetMsg());
+    if (evaluation == Evaluation::GeneratedWherePossible) {
+        StageCode::Programs programs{};
+        for (std::size_t i = 0; i < programs.size(); ++i) programs[i] = programs_[i].get();
+        code_ = StageCode::Generate(programs);
     }
 }
 
-// One stage: the state read once, then equations 1 to 10 in order, as the
-// general entry calls a table's entries; each fj is found before it is named.
+// One stage: equations 1 to 10 in order, as the general entry calls a
+// table's entries; each fj is found before it is named. The plain stage runs
+// the generated code or the walk; the checked one, which replays a faulting
+// step, always walks, testing the flags after every operation, and names the
+// equation of the first fault. kSseOnly: no formula calls the library, so the
+// SSE status register holds every flag a stage can raise.
+template <bool kSse>
 struct TypedSystem::StageEval {
-    static constexpr bool kSseOnly = false; // the library's functions are unknown code
-    static constexpr bool kXOnGrid = true;  // formulas may read x: no drift from the grid
-    TypedSystem& system;
+    static constexpr bool kSseOnly = kSse;
+    static constexpr bool kXOnGrid = true; // formulas may read x: no drift from the grid
+    const TypedSystem& system;
+    FormulaStorage& storage;
 
     template <class A>
-    static double slope(TypedSystem& s, int eq, const Formula* formula, const TStateVector& v)
+    [[gnu::always_inline]] void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
     {
-        if (!formula) return 0.0; // an empty formula's f stays 0 too
-        const double f = A::Call([&](const TStateVector&) { return s.valueAlone(eq, *formula); }, v);
-        s.f_[static_cast<std::size_t>(eq)] = f;
-        return f;
+        if constexpr (std::is_same_v<A, platform::fp::PlainArith>) {
+            if (const StageCode* code = system.code_.get()) {
+                code->Run(v, h, k.data(), storage);
+                return;
+            }
+        }
+        Walk<A>(v, h, k);
     }
 
+    // Apart, so that the generated code's call stays small enough to inline.
     template <class A>
-    void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
+    [[gnu::noinline]] void Walk(const TStateVector& v, double h, TSlopes& k) const
     {
-        TypedSystem& s = system;
-        s.readState(v);
+        const TypedSystem& s = system;
+        double* found = storage.Found();
+        double* stack = storage.Stack();
         for (int eq = 1; eq <= kMaxEquations; ++eq) {
-            const Formula* formula = s.formulas_[static_cast<std::size_t>(eq - 1)].get();
-            if constexpr (std::is_same_v<A, platform::fp::CheckedArith>) {
-                // The replay names the equation and the stage's x.
-                try {
-                    k[static_cast<std::size_t>(eq)] = A::Mul(h, slope<A>(s, eq, formula, v));
-                } catch (const platform::FloatError& e) {
-                    throw platform::FloatError(e.fault(), EquationName(eq) + " at x = "
-                                                              + platform::FloatToStr(v[0], s.separator_));
-                }
+            const FormulaProgram* program = s.programs_[static_cast<std::size_t>(eq - 1)].get();
+            if (!program) {
+                k[static_cast<std::size_t>(eq)] = A::Mul(h, 0.0); // an empty formula's f stays 0 too
+                continue;
+            }
+            if constexpr (std::is_same_v<A, platform::fp::PlainArith>) {
+                const double f = WalkFormula(*program, v, found, stack);
+                found[eq] = f;
+                k[static_cast<std::size_t>(eq)] = A::Mul(h, f);
             } else {
-                k[static_cast<std::size_t>(eq)] = A::Mul(h, slope<A>(s, eq, formula, v));
+                try {
+                    const double f = WalkFormulaChecked(*program, v, found, stack);
+                    found[eq] = f;
+                    k[static_cast<std::size_t>(eq)] = A::Mul(h, f);
+                } catch (const platform::FloatError& e) {
+                    // The replay names the equation and the stage's x.
+                    throw FormulaFault(e.fault(), eq, v,
+                                       EquationName(eq) + " at x = " + platform::FloatToStr(v[0], s.separator_));
+                }
             }
         }
     }
 };
 
+void TypedSystem::StageSlopes(const TStateVector& v, double h, std::array<double, kMaxEquations + 1>& k) const
+{
+    using namespace platform::fp;
+    FormulaStorage storage(depth_);
+    FaultScope scope;
+    const StageEval<false> eval{*this, storage};
+    eval.EvalDerivatives<PlainArith>(v, h, k);
+    Publish(k.data());
+    if (const int raised = RaisedFaults()) {
+        ClearFaults();
+        eval.EvalDerivatives<CheckedArith>(v, h, k);
+        ThrowFault(raised);
+    }
+}
+
+namespace {
+
+// The stepping for each count of equations written out (see FixedEqCount):
+// a typed stage is cheap enough for a rolled loop over the state to show.
+template <class Eval>
+void SolveCounted(const Eval& eval, std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
+                  double LowLimit, double UpperLimit, std::int32_t NumIntervals, TSolutionMatrix& Solution,
+                  std::uint8_t& SolveError, TRunControl* control, PlotTrace* trace)
+{
+    auto run = [&](auto count) {
+        SolveRK4With(eval, count, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
+                     SolveError, control, trace);
+    };
+    switch (NumEq) {
+    case 1: return run(FixedEqCount<1>{});
+    case 2: return run(FixedEqCount<2>{});
+    case 3: return run(FixedEqCount<3>{});
+    case 4: return run(FixedEqCount<4>{});
+    case 5: return run(FixedEqCount<5>{});
+    case 6: return run(FixedEqCount<6>{});
+    case 7: return run(FixedEqCount<7>{});
+    case 8: return run(FixedEqCount<8>{});
+    case 9: return run(FixedEqCount<9>{});
+    case 10: return run(FixedEqCount<10>{});
+    default: return run(EqCount{NumEq}); // refused by the checks
+    }
+}
+
+} // namespace
+
 void TypedSystem::SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
                            double LowLimit, double UpperLimit, std::int32_t NumIntervals,
                            TSolutionMatrix& Solution, std::uint8_t& SolveError, TRunControl* control,
-                           PlotTrace* trace)
+                           PlotTrace* trace) const
 {
-    SolveRK4With(StageEval{*this}, EqCount{NumEq}, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals,
-                 Solution, SolveError, control, trace);
+    FormulaStorage storage(depth_); // this run's own
+    if (callsLibrary_)
+        SolveCounted(StageEval<false>{*this, storage}, NumEq, InitialValues, NumReturn, LowLimit, UpperLimit,
+                     NumIntervals, Solution, SolveError, control, trace);
+    else
+        SolveCounted(StageEval<true>{*this, storage}, NumEq, InitialValues, NumReturn, LowLimit, UpperLimit,
+                     NumIntervals, Solution, SolveError, control, trace);
 }

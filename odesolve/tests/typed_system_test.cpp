@@ -35,6 +35,17 @@ TEquationTexts Starts(std::initializer_list<const char*> first)
     return t;
 }
 
+// Equation eq's value at v, as a run's stage finds it (h = 1).
+double ValueAt(const TypedSystem& system, int eq, const TStateVector& v)
+{
+    std::array<double, kMaxEquations + 1> k{};
+    system.StageSlopes(v, 1.0, k);
+    return k[static_cast<std::size_t>(eq)];
+}
+
+constexpr TypedSystem::Evaluation kBothEvaluations[] = {TypedSystem::Evaluation::GeneratedWherePossible,
+                                                        TypedSystem::Evaluation::Walk};
+
 // A session as Button1Click leaves it just before solving.
 IntegratorSession Read(const Inputs& inputs, const TEquationTexts& formulas, const TEquationTexts& starts,
                        const std::string& sep = ".")
@@ -62,14 +73,16 @@ TEST_P(EvaluatesAtTheState, AsWrittenByHand)
     const EvalCase& c = GetParam();
     TEquationTexts texts = BuiltInFormulas(c.sep);
     texts[static_cast<std::size_t>(c.eq - 1)] = c.formula;
-    TypedSystem system(texts, c.sep);
     TStateVector v{};
     v[0] = 0.5;
     v[1] = 2.0;
     v[2] = -3.0;
     v[10] = 0.25;
     v[11] = 99.0; // beyond y10: no formula sees it
-    EXPECT_EQ(system.Evaluate(c.eq, v), c.expected);
+    for (const TypedSystem::Evaluation evaluation : kBothEvaluations) {
+        TypedSystem system(texts, c.sep, evaluation);
+        EXPECT_EQ(ValueAt(system, c.eq, v), c.expected);
+    }
 }
 
 const double kF1 = ((1 - 0.0) * 0.135 - 2.0) / 1.2; // the model's y1' at that state
@@ -169,10 +182,12 @@ TEST(TypedSystem, DeeplyNestedFormulasEvaluate)
 {
     TEquationTexts texts = BuiltInFormulas(".");
     texts[0] = std::string(9998, '(') + "y1" + std::string(9998, ')');
-    TypedSystem system(texts, ".");
     TStateVector v{};
     v[1] = 7.0;
-    EXPECT_EQ(system.Evaluate(1, v), 7.0);
+    for (const TypedSystem::Evaluation evaluation : kBothEvaluations) {
+        TypedSystem system(texts, ".", evaluation);
+        EXPECT_EQ(ValueAt(system, 1, v), 7.0);
+    }
 }
 
 // What the window runs for a click, and the memo text it would show.
@@ -400,21 +415,21 @@ TEST(TypedSystem, AnFjIsTheValueAtTheStateItIsAskedFor)
     a[1] = 1.0;
     b[1] = 2.0;
     // In turn at one state, then a state that changes between the equations.
-    EXPECT_EQ(system.Evaluate(1, a), 10.0);
-    EXPECT_EQ(system.Evaluate(2, a), 11.0);
-    EXPECT_EQ(system.Evaluate(3, b), 41.0);
-    EXPECT_EQ(system.Evaluate(1, b), 20.0);
-    EXPECT_EQ(system.Evaluate(2, a), 11.0);
-    EXPECT_EQ(system.Evaluate(3, a), 21.0);
-    EXPECT_EQ(system.Evaluate(3, a), 21.0);
+    EXPECT_EQ(ValueAt(system, 1, a), 10.0);
+    EXPECT_EQ(ValueAt(system, 2, a), 11.0);
+    EXPECT_EQ(ValueAt(system, 3, b), 41.0);
+    EXPECT_EQ(ValueAt(system, 1, b), 20.0);
+    EXPECT_EQ(ValueAt(system, 2, a), 11.0);
+    EXPECT_EQ(ValueAt(system, 3, a), 21.0);
+    EXPECT_EQ(ValueAt(system, 3, a), 21.0);
 
     // A state that differs only where the f's equation reads it.
     TypedSystem reads(Formulas({"y5", "f1 * 2", "0"}), ".");
     a[5] = 1.0;
     b = a;
     b[5] = 3.0;
-    EXPECT_EQ(reads.Evaluate(1, a), 1.0);
-    EXPECT_EQ(reads.Evaluate(2, b), 6.0);
+    EXPECT_EQ(ValueAt(reads, 1, a), 1.0);
+    EXPECT_EQ(ValueAt(reads, 2, b), 6.0);
 }
 
 } // namespace
