@@ -406,20 +406,25 @@ class App:
         return out.split("=", 1)[1].strip() if "=" in out else None
 
     def offers_only_close(self, wid):
-        """Whether the window manager offers this window a close button and no
-        minimise, maximise or resize, as it and the Motif hints say."""
-        actions = self.xprop(wid, "_NET_WM_ALLOWED_ACTIONS") or ""
-        if "_NET_WM_ACTION_CLOSE" not in actions:
-            return False
-        if any("_NET_WM_ACTION_" + a in actions for a in ("MINIMIZE", "MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE")):
-            return False
+        """Whether the window asks for a close button and no minimise,
+        maximise or resize (the Motif hints), and the window manager offers
+        it close and withholds what it honours of the rest. Window managers
+        differ in that: openbox, for one, keeps minimise among the allowed
+        actions of a dialog whose hints deny it, and shows no button for it."""
         hints = self.xprop(wid, "_MOTIF_WM_HINTS")
         if not hints:
             return False
         flags, functions, decorations = (int(v, 16) for v in hints.split(",")[:3])
         # functions: 1 all, 8 minimise, 16 maximise, 32 close; decorations: 1 all, 32/64 the buttons
-        return bool(flags & 1 and functions & 32 and not functions & (1 | 8 | 16)
-                    and flags & 2 and not decorations & (1 | 32 | 64))
+        if not (flags & 1 and functions & 32 and not functions & (1 | 8 | 16)
+                and flags & 2 and not decorations & (1 | 32 | 64)):
+            return False
+        actions = self.xprop(wid, "_NET_WM_ALLOWED_ACTIONS") or ""
+        if "_NET_WM_ACTION_CLOSE" not in actions:
+            return False
+        # A fixed size and no maximise function: every window manager that
+        # lists allowed actions honours these.
+        return not any("_NET_WM_ACTION_" + a in actions for a in ("MAXIMIZE_HORZ", "MAXIMIZE_VERT", "RESIZE"))
 
     def mapped(self, wid):
         out = self.desktop._run_ok(["xwininfo", "-id", wid]) or ""
