@@ -15,7 +15,8 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import window_checks  # noqa: E402
-from desktop import Desktop, DesktopError  # noqa: E402
+from harness.session import Desktop  # noqa: E402
+from harness.waiting import DesktopError  # noqa: E402
 
 TEST_SECONDS = 90
 

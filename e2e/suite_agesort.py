@@ -1,26 +1,6 @@
 """agesort as a person uses it: Cyrillic texts, the four buttons, the dialogs."""
 
-TITLE = "Упорядоченный динамический список"
-
-
-def person(app, age, pol):
-    app.replace_text(app.find("ВОЗРАСТ", "text"), age)
-    app.replace_text(app.find("ПОЛ", "text"), pol)
-    app.eventually(f"{(age, pol)} typed into the boxes", lambda: boxes(app) == (age, pol))
-
-
-def add(app, age, pol):
-    person(app, age, pol)
-    app.click(app.find("Добавить", "push button"))
-    app.eventually("the boxes emptied by Add", lambda: boxes(app) == ("", ""))
-
-
-def press(app, caption):
-    app.click(app.find(caption, "push button"))
-
-
-def boxes(app):
-    return app.text(app.find("ВОЗРАСТ", "text")), app.text(app.find("ПОЛ", "text"))
+from harness.agesort import TITLE, add, boxes, person, press  # noqa: F401
 
 
 def test_add_and_show(app):

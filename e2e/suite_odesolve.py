@@ -1,18 +1,6 @@
 """odesolve as a person uses it: five numbers, the button, the memo."""
 
-TITLE = "Form1"
-FIELDS = ("LowLimit", "UpperLimit", "NumIntervals", "NumReturn", "NumEq")
-
-
-def fill(app, *values):
-    for name, value in zip(FIELDS, values):
-        box = app.find(name, "text")
-        app.replace_text(box, value)
-        app.eventually(f"{value!r} in {name}", lambda: app.text(box) == value)
-
-
-def memo(app):
-    return app.text(app.find("Results", "text"))
+from harness.odesolve import FIELDS, TITLE, fill, memo, run, show_equations  # noqa: F401
 
 
 def first_run(app):
@@ -21,10 +9,6 @@ def first_run(app):
     run(app)
     app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
     return memo(app)
-
-
-def run(app):
-    app.click(app.find("Button1", "push button"))
 
 
 def expect_error(app, text):
@@ -42,8 +26,8 @@ def test_a_run_writes_one_value_per_line(app):
     run(app)
     app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
     lines = memo(app).split("\n")
-    assert lines[:5] == ["0", "0.0733920357009785", "0.101492144678548", "0.110453019628221",
-                         "0.1110412939583"], lines
+    assert lines[:5] == [app.number(t) for t in ["0", "0.0733920357009785", "0.101492144678548",
+                                                 "0.110453019628221", "0.1110412939583"]], lines
     assert all(not l for l in lines[5:]), lines
     assert app.no_dialog()
 
@@ -84,7 +68,7 @@ def test_return_on_the_focused_button_runs(app):
         app.key("Tab")
     app.eventually("the focus on Button1", lambda: app.focused(button))
     app.key("Return")
-    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n0.0733920357009785\n"))
+    app.eventually("the results in the memo", lambda: memo(app).startswith(app.number("0\n0.0733920357009785\n")))
     assert app.no_dialog()
 
 
@@ -126,14 +110,7 @@ def test_escape_cancels_a_long_run_even_after_a_click_on_the_window(app):
     fill(app, "0", "2", "8", "2", "3")
     run(app)
     app.eventually("the new results in the memo", lambda: memo(app) != before)
-    assert memo(app).split("\n")[:3] == ["0", "0.101492144678548", "0.1110412939583"], memo(app)
-
-
-def show_equations(app):
-    app.click(app.find("Equations", "page tab"))
-    box = app.find("y1'", "text")
-    app.eventually("the Equations tab in front",
-                   lambda: box.getState().contains(app.pyatspi.STATE_SHOWING))
+    assert memo(app).split("\n")[:3] == [app.number(t) for t in ["0", "0.101492144678548", "0.1110412939583"]], memo(app)
 
 
 def type_into(app, name, value):
@@ -152,7 +129,7 @@ def test_a_typed_system_runs_into_the_memo(app):
     run(app)
     # y2 = 1 + x^2 / 2, which the method integrates exactly.
     app.eventually("the results in the memo", lambda: memo(app).startswith("1\n"))
-    assert memo(app).split("\n")[:5] == ["1", "1.125", "1.5", "2.125", "3"], memo(app)
+    assert memo(app).split("\n")[:5] == [app.number(t) for t in ["1", "1.125", "1.5", "2.125", "3"]], memo(app)
     assert app.no_dialog()
 
 
@@ -185,9 +162,9 @@ def test_the_table_shows_every_component_and_ctrl_c_copies_it(app):
     headers = [table.getColumnDescription(c) or table.getColumnHeader(c).name for c in range(4)]
     assert headers == ["x", "y1", "y2", "y3"], headers
     cells = [[table.getAccessibleAt(r, c).name for c in range(4)] for r in range(5)]
-    assert [row[0] for row in cells] == ["0", "0.5", "1", "1.5", "2"], cells
-    assert [row[2] for row in cells] == ["0", "0.0733920357009785", "0.101492144678548",
-                                         "0.110453019628221", "0.1110412939583"], cells
+    assert [row[0] for row in cells] == [app.number(t) for t in ["0", "0.5", "1", "1.5", "2"]], cells
+    assert [row[2] for row in cells] == [app.number(t) for t in ["0", "0.0733920357009785", "0.101492144678548",
+                                                                 "0.110453019628221", "0.1110412939583"]], cells
     cell = table.getAccessibleAt(1, 1)
     app.click(cell)
     app.key("ctrl+a", "ctrl+c")
