@@ -169,3 +169,24 @@ def test_a_message_dialog_offers_only_close_and_comes_back_with_the_window(app):
     d.press("OK")
     assert app.no_dialog()
     add(app, "5", "Ж")  # the window takes input again
+
+
+def test_a_message_dialog_minimised_by_itself_comes_back_with_the_window(app):
+    """Where the window manager offers a dialog minimise all the same, the
+    dialog and the window it blocks go together and come back together: the
+    program is never left behind a dialog nobody can see."""
+    press(app, "Показать")
+    app.wait_dialog("agesort")
+    dialog = app.x_window("agesort")
+    offered = "_NET_WM_ACTION_MINIMIZE" in (app.xprop(dialog, "_NET_WM_ALLOWED_ACTIONS") or "")
+    app.minimize(dialog)
+    if offered:
+        app.eventually("the dialog and the window it blocks minimised together",
+                       lambda: not app.mapped(dialog) and not app.mapped(app.wid))
+    app.restore(app.wid)
+    app.eventually("the window and its dialog back", lambda: app.mapped(app.wid) and app.mapped(dialog))
+    d = app.wait_dialog("agesort")
+    assert d.labels == ["В списке нет элементов."], d.labels
+    d.press("OK")
+    assert app.no_dialog()
+    add(app, "5", "Ж")  # the window takes input again

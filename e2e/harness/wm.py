@@ -31,8 +31,10 @@ def offers_only_close(env, wid):
     """Whether the window asks for a close button and no minimise, maximise or
     resize (the Motif hints), and the window manager offers it close and
     withholds what it honours of the rest. Window managers differ in that:
-    openbox, for one, keeps minimise among the allowed actions of a dialog
-    whose hints deny it, and shows no button for it."""
+    openbox, for one, reads neither the Motif functions nor the decorations,
+    so a dialog keeps minimise among its allowed actions and its buttons on
+    the title bar; what it does honour is the fixed size, which takes resize
+    and maximise away."""
     hints = xprop(env, wid, "_MOTIF_WM_HINTS")
     if not hints:
         return False
