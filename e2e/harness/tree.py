@@ -27,11 +27,13 @@ def walk(root, showing=False, limit=None):
         try:
             if showing and node is not root and not node.getState().contains(pyatspi.STATE_SHOWING):
                 continue
-            children = list(node) if node.childCount else []
+            kids = _children(node)
         except ATSPI_ERRORS:
             continue
+        if kids is None:
+            continue
         yield node
-        queue.extend(children)
+        queue.extend(kids)
 
 
 def text(acc):
@@ -42,10 +44,19 @@ def is_showing(acc):
     return acc.getState().contains(pyatspi.STATE_SHOWING)
 
 
+def _children(node):
+    """node's children, or None for a node that is gone: its count is then
+    -1, which pyatspi's own iteration does not take."""
+    count = node.childCount
+    if count < 0:
+        return None
+    return [c for c in (node.getChildAtIndex(i) for i in range(count)) if c is not None]
+
+
 def children(acc):
     """acc's children that are there."""
     try:
-        return [c for c in acc if c is not None]
+        return _children(acc) or []
     except ATSPI_ERRORS:
         return []
 
