@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness.session import Desktop  # noqa: E402
 from harness import agesort as suite_agesort  # noqa: E402
 from harness import odesolve as suite_odesolve  # noqa: E402
-import suite_shapemove  # noqa: E402
+from harness import shapemove as suite_shapemove  # noqa: E402
 
 
 def frame_shot(desktop, app, path):
