@@ -8,6 +8,7 @@ freshly started (an App) and uses it as a person would."""
 import importlib
 import os
 import signal
+import subprocess
 import sys
 import time
 import traceback
@@ -15,7 +16,8 @@ import traceback
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import window_checks  # noqa: E402
-from desktop import Desktop, DesktopError  # noqa: E402
+from harness.session import Desktop  # noqa: E402
+from harness.waiting import DesktopError  # noqa: E402
 
 TEST_SECONDS = 90
 
@@ -66,7 +68,7 @@ def main():
                     app.proc.terminate()
                     try:
                         app.proc.wait(timeout=3)
-                    except Exception:  # noqa: BLE001
+                    except subprocess.TimeoutExpired:
                         app.proc.kill()
     print(f"{suite_name}: {passed} passed, {failed} failed")
     return 0 if failed == 0 and passed > 0 else 1

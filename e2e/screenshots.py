@@ -9,10 +9,10 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import Desktop  # noqa: E402
-import suite_agesort  # noqa: E402
-import suite_odesolve  # noqa: E402
-import suite_shapemove  # noqa: E402
+from harness.session import Desktop  # noqa: E402
+from harness import agesort as suite_agesort  # noqa: E402
+from harness import odesolve as suite_odesolve  # noqa: E402
+from harness import shapemove as suite_shapemove  # noqa: E402
 
 
 def frame_shot(desktop, app, path):

@@ -17,9 +17,9 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import Desktop  # noqa: E402
-import suite_odesolve as s  # noqa: E402
-from storm import buttons_of, other_windows  # noqa: E402
+from harness import odesolve as s  # noqa: E402
+from harness.session import Desktop  # noqa: E402
+from harness.tree import ATSPI_ERRORS, walk, with_role  # noqa: E402
 
 LIMIT_KIB = 1024
 
@@ -56,17 +56,18 @@ class PeakMemory:
 
 def progress_dialog(app):
     """The dialog with a Cancel button that counts the steps, as shown."""
-    for w in other_windows(app):
-        if any(b.name == "Cancel" for b in buttons_of(w)):
-            return w
+    for w in app.other_windows():
+        try:
+            if any(b.name == "Cancel" for b in with_role(w, "push button")):
+                return w
+        except ATSPI_ERRORS:  # a window closing under us
+            continue
     return None
 
 
 def fraction_done(app, dialog):
     """How far the run is, from the dialog's progress bar or its steps text."""
-    stack = [dialog]
-    while stack:
-        node = stack.pop(0)
+    for node in walk(dialog):
         try:
             role = node.getRoleName()
             if role == "progress bar":
@@ -77,8 +78,7 @@ def fraction_done(app, dialog):
                 m = re.search(r"(\d+)\D+(\d+)", node.name.replace(",", "").replace(" ", ""))
                 if m and int(m.group(2)) > 0:
                     return int(m.group(1)) / int(m.group(2))
-            stack.extend(list(node))
-        except Exception:  # noqa: BLE001 - the dialog changing under us
+        except ATSPI_ERRORS:  # the dialog changing under us
             continue
     return 0.0
 

@@ -24,7 +24,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import Desktop, DesktopError  # noqa: E402
+from harness import agesort as agesort_ui, odesolve as odesolve_ui  # noqa: E402
+from harness.session import Desktop  # noqa: E402
+from harness.tree import ATSPI_ERRORS, walk, with_role  # noqa: E402
+from harness.waiting import DesktopError  # noqa: E402
 
 TITLES = {"odesolve": "Form1", "agesort": "Упорядоченный динамический список",
           "shapemove": "Objects - RECT and LINE"}
@@ -147,57 +150,27 @@ class Storm:
 
 def front_window(app):
     """The accessible of the dialog or menu in front, else of the main window."""
-    windows = other_windows(app)
+    windows = app.other_windows()
     return windows[-1] if windows else app.window
 
 
 def controls_in(app, top, limit=300):
     """(name, extents) of the showing controls under top, in tree order."""
-    found, stack, seen = [], [top], 0
-    while stack and seen < limit:
-        node = stack.pop(0)
-        seen += 1
+    found = []
+    for node in walk(top, limit=limit):
         try:
-            children = list(node) if node.childCount else []
             if node is not top and node.getState().contains(app.pyatspi.STATE_SHOWING):
                 role = node.getRoleName()
-                if not children or role in ("push button", "text", "page tab", "combo box", "spin button"):
+                if not node.childCount or role in ("push button", "text", "page tab", "combo box", "spin button"):
                     e = app.extents(node)
                     if e.width > 0 and e.height > 0:
                         found.append((f"{role} {node.name!r}", (e.x, e.y, e.width, e.height)))
-            stack.extend(children)
-        except Exception:  # noqa: BLE001 - a control going away under us
+        except ATSPI_ERRORS:  # a control going away under us
             continue
     return found
 
 
 # -- the end of the storm ----------------------------------------------------------
-
-def other_windows(app):
-    """The program's showing top-levels other than its main window."""
-    out = []
-    for w in app.top_levels():
-        try:
-            if w.getState().contains(app.pyatspi.STATE_SHOWING) and not (
-                    w.name == app.title and w.getRoleName() != "dialog"):
-                out.append(w)
-        except Exception:  # noqa: BLE001 - a window closing under us
-            continue
-    return out
-
-
-def buttons_of(acc):
-    found, stack = [], [acc]
-    while stack:
-        node = stack.pop(0)
-        try:
-            if node.getRoleName() == "push button":
-                found.append(node)
-            stack.extend(list(node))
-        except Exception:  # noqa: BLE001
-            continue
-    return found
-
 
 def answer_dialogs(app, rounds=30):
     """Cancel or OK on every dialog left open, one after the other, as a user
@@ -210,7 +183,7 @@ def answer_dialogs(app, rounds=30):
     quiet = 0
     answered = []
     for _ in range(rounds):
-        windows = other_windows(app)
+        windows = app.other_windows()
         if not windows:
             quiet += 1
             if quiet >= 3:
@@ -220,17 +193,20 @@ def answer_dialogs(app, rounds=30):
         quiet = 0
         w = windows[-1]
         answered.append(w.name or w.getRoleName())
-        byname = {b.name: b for b in buttons_of(w)}
+        try:
+            byname = {b.name: b for b in with_role(w, "push button")}
+        except ATSPI_ERRORS:  # it closed by itself meanwhile
+            continue
         choice = byname.get("Cancel") or byname.get("OK") or next(iter(byname.values()), None)
         try:
             if choice is not None:
                 app.click(choice)
             else:
                 app.key("Escape")  # a context menu
-        except Exception:  # noqa: BLE001 - it closed by itself meanwhile
+        except ATSPI_ERRORS + (DesktopError,):  # it closed by itself meanwhile
             pass
         time.sleep(0.3)
-    raise AssertionError(f"dialogs still open after {rounds} answers: {[w.name for w in other_windows(app)]}")
+    raise AssertionError(f"dialogs still open after {rounds} answers: {[w.name for w in app.other_windows()]}")
 
 
 def cp1251(text):
@@ -281,7 +257,7 @@ KNOWN = (("ЯЯ", "мужской"), ("50", "Ж"), ("5", "М"))  # in descending
 
 
 def check_agesort(app, storm):
-    import suite_agesort as s
+    s = agesort_ui
     # A few persons from the pool, so that the order is tried on such texts
     # even when the storm's own were all removed, then the known ones.
     # Texts the keyboard types for sure: xdotool has keys of their own only
@@ -314,7 +290,7 @@ def check_agesort(app, storm):
 
 
 def check_odesolve(app, storm):
-    import suite_odesolve as s
+    s = odesolve_ui
     # The storm may have retyped the equations: the built-in model back first.
     s.show_equations(app)
     # Pressed through its action: the storm may have scrolled it out of sight.
@@ -324,7 +300,7 @@ def check_odesolve(app, storm):
                    and all(app.text(app.find(f"y{i}(x0)", "text")) == "0" for i in range(1, 11)))
     s.fill(app, "0", "2", "8", "4", "3")
     s.run(app)
-    app.eventually("the results in the memo", lambda: s.memo(app).startswith("0\n0.0733920357009785\n"), 30)
+    app.eventually("the results in the memo", lambda: s.memo(app).startswith(app.number("0\n0.0733920357009785\n")), 30)
 
 
 CHECKS = {"agesort": check_agesort, "odesolve": check_odesolve}

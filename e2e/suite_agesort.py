@@ -1,27 +1,6 @@
 """agesort as a person uses it: Cyrillic texts, the four buttons, the dialogs."""
 
-TITLE = "Упорядоченный динамический список"
-
-
-def person(app, age, pol):
-    app.replace_text(app.find("ВОЗРАСТ", "text"), age)
-    app.replace_text(app.find("ПОЛ", "text"), pol)
-    kept = age[:20], pol[:20]  # the boxes take the 20 characters the list keeps
-    app.eventually(f"{kept} typed into the boxes", lambda: boxes(app) == kept)
-
-
-def add(app, age, pol):
-    person(app, age, pol)
-    app.click(app.find("Добавить", "push button"))
-    app.eventually("the boxes emptied by Add", lambda: boxes(app) == ("", ""))
-
-
-def press(app, caption):
-    app.click(app.find(caption, "push button"))
-
-
-def boxes(app):
-    return app.text(app.find("ВОЗРАСТ", "text")), app.text(app.find("ПОЛ", "text"))
+from harness.agesort import TITLE, add, boxes, person, press  # noqa: F401
 
 
 def test_add_and_show(app):
@@ -222,6 +201,27 @@ def test_a_message_dialog_offers_only_close_and_comes_back_with_the_window(app):
     app.restore(app.wid)
     app.eventually("the window and its dialog back", lambda: app.mapped(app.wid) and app.mapped(dialog))
     app.eventually("both painted again", lambda: painted(app.screenshot()) and painted(app.screenshot(dialog)))
+    d = app.wait_dialog("agesort")
+    assert d.labels == ["В списке нет элементов."], d.labels
+    d.press("OK")
+    assert app.no_dialog()
+    add(app, "5", "Ж")  # the window takes input again
+
+
+def test_a_message_dialog_minimised_by_itself_comes_back_with_the_window(app):
+    """Where the window manager offers a dialog minimise all the same, the
+    dialog and the window it blocks go together and come back together: the
+    program is never left behind a dialog nobody can see."""
+    press(app, "Показать")
+    app.wait_dialog("agesort")
+    dialog = app.x_window("agesort")
+    offered = "_NET_WM_ACTION_MINIMIZE" in (app.xprop(dialog, "_NET_WM_ALLOWED_ACTIONS") or "")
+    app.minimize(dialog)
+    if offered:
+        app.eventually("the dialog and the window it blocks minimised together",
+                       lambda: not app.mapped(dialog) and not app.mapped(app.wid))
+    app.restore(app.wid)
+    app.eventually("the window and its dialog back", lambda: app.mapped(app.wid) and app.mapped(dialog))
     d = app.wait_dialog("agesort")
     assert d.labels == ["В списке нет элементов."], d.labels
     d.press("OK")

@@ -1,18 +1,9 @@
 """odesolve as a person uses it: five numbers, the button, the memo."""
 
-TITLE = "Form1"
-FIELDS = ("LowLimit", "UpperLimit", "NumIntervals", "NumReturn", "NumEq")
+import re
 
-
-def fill(app, *values):
-    for name, value in zip(FIELDS, values):
-        box = app.find(name, "text")
-        app.replace_text(box, value)
-        app.eventually(f"{value!r} in {name}", lambda: app.text(box) == value)
-
-
-def memo(app):
-    return app.text(app.find("Results", "text"))
+from harness import tree
+from harness.odesolve import FIELDS, TITLE, fill, memo, run, show_equations  # noqa: F401
 
 
 def first_run(app):
@@ -23,8 +14,9 @@ def first_run(app):
     return memo(app)
 
 
-def run(app):
-    app.click(app.find("Button1", "push button"))
+def ungrouped(text):
+    """text without the group separators between digits."""
+    return re.sub(r"(?<=\d)[ \u00a0\u202f](?=\d{3}(\D|$))", "", text)
 
 
 def expect_error(app, text):
@@ -42,8 +34,8 @@ def test_a_run_writes_one_value_per_line(app):
     run(app)
     app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
     lines = memo(app).split("\n")
-    assert lines[:5] == ["0", "0.0733920357009785", "0.101492144678548", "0.110453019628221",
-                         "0.1110412939583"], lines
+    assert lines[:5] == [app.number(t) for t in ["0", "0.0733920357009785", "0.101492144678548",
+                                                 "0.110453019628221", "0.1110412939583"]], lines
     assert all(not l for l in lines[5:]), lines
     assert app.no_dialog()
 
@@ -84,7 +76,7 @@ def test_return_on_the_focused_button_runs(app):
         app.key("Tab")
     app.eventually("the focus on Button1", lambda: app.focused(button))
     app.key("Return")
-    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n0.0733920357009785\n"))
+    app.eventually("the results in the memo", lambda: memo(app).startswith(app.number("0\n0.0733920357009785\n")))
     assert app.no_dialog()
 
 
@@ -110,7 +102,8 @@ def test_escape_cancels_a_long_run_even_after_a_click_on_the_window(app):
     fill(app, "0", "1", "2000000000", "50", "3")
     run(app)
     progress = app.wait_dialog("odesolve")
-    assert any(l.startswith("Steps done: ") and l.endswith(" of 2000000000") for l in progress.labels), \
+    # Digits grouped as the locale groups them.
+    assert any(l.startswith("Steps done: ") and ungrouped(l).endswith(" of 2000000000") for l in progress.labels), \
         progress.labels
     assert progress.buttons == ["Cancel"], progress.buttons
     app.click(app.find("Results", "text"))  # the window, not the dialog
@@ -126,14 +119,7 @@ def test_escape_cancels_a_long_run_even_after_a_click_on_the_window(app):
     fill(app, "0", "2", "8", "2", "3")
     run(app)
     app.eventually("the new results in the memo", lambda: memo(app) != before)
-    assert memo(app).split("\n")[:3] == ["0", "0.101492144678548", "0.1110412939583"], memo(app)
-
-
-def show_equations(app):
-    app.click(app.find("Equations", "page tab"))
-    box = app.find("y1'", "text")
-    app.eventually("the Equations tab in front",
-                   lambda: box.getState().contains(app.pyatspi.STATE_SHOWING))
+    assert memo(app).split("\n")[:3] == [app.number(t) for t in ["0", "0.101492144678548", "0.1110412939583"]], memo(app)
 
 
 def type_into(app, name, value):
@@ -152,7 +138,7 @@ def test_a_typed_system_runs_into_the_memo(app):
     run(app)
     # y2 = 1 + x^2 / 2, which the method integrates exactly.
     app.eventually("the results in the memo", lambda: memo(app).startswith("1\n"))
-    assert memo(app).split("\n")[:5] == ["1", "1.125", "1.5", "2.125", "3"], memo(app)
+    assert memo(app).split("\n")[:5] == [app.number(t) for t in ["1", "1.125", "1.5", "2.125", "3"]], memo(app)
     assert app.no_dialog()
 
 
@@ -185,9 +171,9 @@ def test_the_table_shows_every_component_and_ctrl_c_copies_it(app):
     headers = [table.getColumnDescription(c) or table.getColumnHeader(c).name for c in range(4)]
     assert headers == ["x", "y1", "y2", "y3"], headers
     cells = [[table.getAccessibleAt(r, c).name for c in range(4)] for r in range(5)]
-    assert [row[0] for row in cells] == ["0", "0.5", "1", "1.5", "2"], cells
-    assert [row[2] for row in cells] == ["0", "0.0733920357009785", "0.101492144678548",
-                                         "0.110453019628221", "0.1110412939583"], cells
+    assert [row[0] for row in cells] == [app.number(t) for t in ["0", "0.5", "1", "1.5", "2"]], cells
+    assert [row[2] for row in cells] == [app.number(t) for t in ["0", "0.0733920357009785", "0.101492144678548",
+                                                                 "0.110453019628221", "0.1110412939583"]], cells
     cell = table.getAccessibleAt(1, 1)
     app.click(cell)
     app.key("ctrl+a", "ctrl+c")
@@ -217,13 +203,13 @@ def test_a_fault_in_a_typed_system_names_the_equation_and_x(app):
     before = first_run(app)
     show_equations(app)
     type_into(app, "y1'", "0")
-    type_into(app, "y2'", "1/(x - 0.5)")
+    type_into(app, "y2'", app.number("1/(x - 0.5)"))
     fill(app, "0", "1", "2", "2", "2")
     run(app)
     # The first step's stages are at x = 0, 0.25, 0.25 and 0.5.
-    expect_error(app, "y2' at x = 0.5: Floating point division by zero.").press("OK")
+    expect_error(app, f"y2' at x = {app.number('0.5')}: Floating point division by zero.").press("OK")
     assert app.no_dialog()
-    assert app.text(app.find("y2'", "text")) == "1/(x - 0.5)"
+    assert app.text(app.find("y2'", "text")) == app.number("1/(x - 0.5)")
     assert memo(app) == before
 
 
@@ -249,7 +235,7 @@ def test_rows_above_num_eq_are_greyed_as_it_is_typed(app):
     fill(app, "0", "2", "4", "4", "2")
     run(app)
     app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
-    assert memo(app).split("\n")[:5] == ["0", "0.125", "0.5", "1.125", "2"], memo(app)
+    assert memo(app).split("\n")[:5] == [app.number(v) for v in ("0", "0.125", "0.5", "1.125", "2")], memo(app)
 
 
 def test_the_oscillators_phase_plot_is_round(app):
@@ -284,22 +270,14 @@ def test_the_oscillators_phase_plot_is_round(app):
     type_into(app, "y1'", "y2")
     type_into(app, "y1(x0)", "1")
     type_into(app, "y2'", "-y1")
-    fill(app, "0", "6.283185307179586", "1000", "10", "2")
+    fill(app, "0", app.number("6.283185307179586"), "1000", "10", "2")
     run(app)
     app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
     app.click(app.find("Plot", "page tab"))
 
     def combo():  # the one combo box; it is named by its current text
-        stack = [app.window]
-        while stack:
-            node = stack.pop(0)
-            try:
-                if node.getRoleName() == "combo box":
-                    return node
-                stack.extend(list(node))
-            except Exception:
-                continue
-        return None
+        boxes = tree.with_role(app.window, "combo box")
+        return boxes[0] if boxes else None
     choice = app.eventually("the horizontal axis", combo)
     app.click(choice)
     app.key("Down", "Return")

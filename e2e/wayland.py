@@ -19,7 +19,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from desktop import Image  # noqa: E402
+from harness.ppm import Image  # noqa: E402
+from harness.waiting import DesktopError  # noqa: E402
 
 FACE = (239, 239, 239)  # the light default's window colour
 WHITE = (255, 255, 255)
@@ -54,7 +55,7 @@ def outlined_at(img, ox, oy, rect):
         return (all(img.pixel(ox + x, r) != FACE and img.pixel(ox + x - 1, r) == FACE for r in mid_rows)
                 and all(img.pixel(c, oy + y - 1) == FACE for c in mid_cols)
                 and all(img.pixel(c, oy + y + 1) != FACE for c in mid_cols))
-    except Exception:  # noqa: BLE001 - a candidate off the screen
+    except DesktopError:  # a candidate off the screen
         return False
 
 

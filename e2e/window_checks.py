@@ -1,33 +1,26 @@
 """Checks that hold for every program's window, whatever controls it has:
 run.py adds them to each suite."""
 
-import re
-import subprocess
+from harness import wm
+from harness.tree import ATSPI_ERRORS, walk
 
 
 def client_rect(app):
     """The window's client area on the screen, in device pixels."""
-    info = subprocess.run(["xwininfo", "-id", app.wid], env=app.desktop.env, capture_output=True,
-                          text=True, check=True).stdout
-    x, y, w, h = (int(re.search(rf"{key}:\s+(-?\d+)", info).group(1))
-                  for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
-    return x, y, w, h
+    return wm.client_rect(app.env, app.wid)
 
 
 def test_every_control_lies_inside_the_window(app):
     """At any scale, each control the window shows is within its client area."""
     x0, y0, w, h = client_rect(app)
     outside, seen = [], 0
-    stack = list(app.window)
-    while stack:
-        node = stack.pop()
+    for node in walk(app.window, showing=True):
+        if node is app.window:
+            continue
         try:
-            if not node.getState().contains(app.pyatspi.STATE_SHOWING):
-                continue
-            stack.extend(list(node))
             e = app.extents(node)
             name = f"{node.getRoleName()} {node.name!r}"
-        except Exception:  # noqa: BLE001 - a node without a place on the screen
+        except ATSPI_ERRORS:  # a node without a place on the screen
             continue
         if e.width <= 0 or e.height <= 0:
             continue

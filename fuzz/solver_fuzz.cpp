@@ -1,9 +1,11 @@
 // The solver with arbitrary counts, limits and starting values, and either
 // the built-in model or a table of arbitrary finite or faulting right-hand
 // sides: never crash, never write a row outside 0..NumReturn, a refused run
-// writes nothing, a fault always surfaces as one of the platform's errors,
-// the refusal codes follow the six rules, and the model's own entry agrees
-// with the table entry run on the model's table.
+// writes nothing, the refusal codes follow the six rules, the fault is the
+// kind of the first faulting operation of a plain step-by-step evaluation
+// written here, a run that succeeds has finite rows equal to that
+// evaluation's bit for bit, and the model's own entry agrees with the table
+// entry run on the model's table.
 #include "odesolve/initval.h"
 #include "odesolve/model.h"
 
@@ -11,6 +13,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -92,6 +95,93 @@ bool Untouched(const TStateVector& row)
     return true;
 }
 
+
+// The classical method step by step, each operation's flags read as soon as
+// it is done: the first one that overflows, divides by zero or is invalid
+// names the fault. Elements above NumEq keep their starting values.
+struct Reference {
+    std::optional<platform::FloatFault> fault;
+    TSolutionMatrix rows{};
+};
+
+struct FirstFault {
+    platform::FloatFault fault;
+};
+
+double Done(double r)
+{
+    asm volatile("" : "+m"(r)::"memory");
+    const int f = std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID);
+    if (f & FE_OVERFLOW) throw FirstFault{platform::FloatFault::Overflow};
+    if (f & FE_DIVBYZERO) throw FirstFault{platform::FloatFault::DivisionByZero};
+    if (f & FE_INVALID) throw FirstFault{platform::FloatFault::InvalidOperation};
+    return r;
+}
+
+double In(double v)
+{
+    asm volatile("" : "+m"(v)::"memory");
+    return v;
+}
+
+double Add(double a, double b) { return Done(In(a) + In(b)); }
+double Mul(double a, double b) { return Done(In(a) * In(b)); }
+
+Reference Evaluate(const TDerivTable& table, int eq, const TStateVector& init, int ret, double lo, double hi,
+                   int n)
+{
+    Reference out;
+    std::fenv_t saved;
+    std::feholdexcept(&saved);
+    try {
+        const double h = Done(In(Done(In(hi) - In(lo))) / static_cast<double>(n));
+        const double half = Done(In(h) / 2.0);
+        TStateVector cur = init;
+        int row = 0;
+        auto keep = [&](int step) {
+            // row r holds the state after step ceil(r * n / ret)
+            while (row <= ret && (static_cast<std::int64_t>(row) * n + ret - 1) / ret == step)
+                out.rows[static_cast<std::size_t>(row++)] = cur;
+        };
+        keep(0);
+        for (int step = 1; step <= n; ++step) {
+            double k[5][11];
+            TStateVector s = cur;
+            auto slopes = [&](double (&into)[11]) {
+                for (int i = 1; i <= 10; ++i) into[i] = Mul(h, Done(table[static_cast<std::size_t>(i - 1)](s)));
+            };
+            slopes(k[1]);
+            s[0] = Add(cur[0], half);
+            for (int i = 1; i <= eq; ++i) s[i] = Add(cur[i], Mul(0.5, k[1][i]));
+            slopes(k[2]);
+            for (int i = 1; i <= eq; ++i) s[i] = Add(cur[i], Mul(0.5, k[2][i]));
+            slopes(k[3]);
+            s[0] = Add(cur[0], h);
+            for (int i = 1; i <= eq; ++i) s[i] = Add(cur[i], k[3][i]);
+            slopes(k[4]);
+            TStateVector next = cur;
+            next[0] = Add(cur[0], h);
+            for (int i = 1; i <= eq; ++i) {
+                const double sum = Add(Add(Add(k[1][i], Mul(2.0, k[2][i])), Mul(2.0, k[3][i])), k[4][i]);
+                next[i] = Add(cur[i], Done(In(sum) / 6.0));
+            }
+            cur = next;
+            keep(step);
+        }
+    } catch (const FirstFault& f) {
+        out.fault = f.fault;
+    }
+    std::fesetenv(&saved);
+    return out;
+}
+
+bool Finite(const TStateVector& row)
+{
+    for (double x : row)
+        if (!std::isfinite(x)) return false;
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -126,6 +216,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (Untouched(o.rows[static_cast<std::size_t>(r)]) == inRange) std::abort();
     }
     if (wrote && std::memcmp(&o.rows[0][1], &init[1], sizeof(double) * 50) != 0) std::abort();
+
+    if (o.code == 0) {
+        const Reference want = Evaluate(table, eq, init, ret, lo, hi, n);
+        if (o.fault != want.fault) std::abort();
+        for (int r = 0; wrote && r <= ret; ++r) {
+            const auto& row = o.rows[static_cast<std::size_t>(r)];
+            if (!Finite(row)) std::abort();
+            if (std::memcmp(&row, &want.rows[static_cast<std::size_t>(r)], sizeof row) != 0) std::abort();
+        }
+    }
 
     if (model) {
         const Outcome g = Run([&](Outcome& out) { SolveModelRK4(eq, init, ret, lo, hi, n, out.rows, out.code); });

@@ -2,11 +2,13 @@
 # Installs what is missing, builds, and runs the whole test suite headless:
 # the unit and window tests (Qt's offscreen platform) and the benchmark once,
 # the programs in a real X session (Xvfb, a window manager, the accessibility
-# bus), the same at scales 1.5 and 2, each program on Wayland (Weston's
-# headless back end), the Debian package through lintian and the metadata
-# validators, the unit and window tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer and under valgrind's memcheck, and a short run of
-# each fuzzer. FUZZ_SECONDS sets the fuzzers' time (default 30).
+# bus), the same in a locale whose decimal separator is "," and at scales 1.5
+# and 2, each program on Wayland (Weston's headless back end), the Release
+# build with its unit and window tests, the Debian package through lintian
+# and the metadata validators, the unit and window tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer and under valgrind's
+# memcheck, and a short run of each fuzzer. FUZZ_SECONDS sets the fuzzers'
+# time (default 30).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 jobs="$(nproc)"
@@ -47,7 +49,7 @@ bash "$here/scripts/build.sh"
 cd "$here/build"
 counted_ctest -LE e2e
 
-step "the programs in a real window (Xvfb, openbox, accessibility bus)"
+step "the programs in a real window (Xvfb, openbox, accessibility bus), in C.UTF-8 and ru_RU.UTF-8"
 counted_ctest -L e2e -LE "hidpi|wayland"
 
 step "the same at scale 1.5 and 2, as on high-DPI screens"
@@ -55,6 +57,16 @@ counted_ctest -L hidpi
 
 step "each program on Wayland (Weston, headless)"
 counted_ctest -L wayland
+
+# The Release build (-O3) warns where -O2 does not, and its optimiser is the
+# one that could move arithmetic across a flag test: it is built with warnings
+# as errors and its unit and window tests run too.
+step "Release build (-O3, warnings as errors) and its unit and window tests"
+configure release "$here/build-release"
+cmake --build "$here/build-release"
+cd "$here/build-release"
+counted_ctest -LE e2e
+cd "$here"
 
 step "the Debian package: lintian, AppStream, desktop entries, manual pages"
 bash "$here/packaging/check.sh" "$here/build"
