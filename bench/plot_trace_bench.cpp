@@ -42,10 +42,9 @@ IntegratorSession WindowRun(bool typed)
     TEquationTexts starts = BuiltInStartingValues(".");
     if (typed) {
         s.ReadInputs(Texts({"0", "62.83185307179586", "10000000", "50", "2"}), ".");
-        formulas = BuiltInStartingValues(".");
-        formulas[0].assign("y2");
-        formulas[1].assign("-y1");
-        starts[0].assign("1");
+        // Built whole: assigning into a copied text trips GCC 12's -Wrestrict at -O3.
+        formulas = TEquationTexts{"y2", "-y1", "0", "0", "0", "0", "0", "0", "0", "0"};
+        starts = TEquationTexts{"1", "0", "0", "0", "0", "0", "0", "0", "0", "0"};
     } else {
         s.ReadInputs(Texts({"0", "10", "10000000", "50", "3"}), ".");
     }

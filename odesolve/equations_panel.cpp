@@ -5,6 +5,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <utility>
+
 #include "platform/errors.h"
 #include "platform/floatconv.h"
 
@@ -16,7 +18,10 @@ EquationsPanel::EquationsPanel(const std::string& sep, QWidget* parent) : QScrol
     setObjectName(QStringLiteral("Equations"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
-    auto* inner = new QWidget;
+    // Held hidden until the tab is first shown.
+    auto* inner = new QWidget(this);
+    inner->hide();
+    inner_ = inner;
     auto* grid = new QGridLayout(inner);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setHorizontalSpacing(4);
@@ -57,10 +62,18 @@ EquationsPanel::EquationsPanel(const std::string& sep, QWidget* parent) : QScrol
     Help->setWordWrap(true);
     grid->addWidget(Help, kMaxEquations + 1, 0, 1, 4);
     grid->setRowStretch(kMaxEquations + 2, 1);
-    setWidget(inner);
 
     SetBuiltIn();
     connect(BuiltIn, &QPushButton::clicked, this, &EquationsPanel::SetBuiltIn);
+}
+
+void EquationsPanel::showEvent(QShowEvent* event)
+{
+    // The rows go into the scroll area when first shown: laying out the
+    // wrapped help text is most of what the window would otherwise do for
+    // this tab before it first appears.
+    if (inner_) setWidget(std::exchange(inner_, nullptr));
+    QScrollArea::showEvent(event);
 }
 
 TEquationTexts EquationsPanel::Formulas() const

@@ -40,6 +40,10 @@ public:
     // The NumEq box's text as a count for ShowUsed: all ten while it is no number.
     static int UsedRows(const std::string& numEqText, const std::string& decimalSeparator);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     std::string separator_;
+    QWidget* inner_; // the rows, until the tab is first shown
 };

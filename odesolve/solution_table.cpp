@@ -30,7 +30,6 @@ SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
     Grid->setTabKeyNavigation(false);
     Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 4);
-    model_->setHorizontalHeaderLabels({QStringLiteral("x")});
 
     CopyAction = new QAction(QStringLiteral("Copy"), Grid);
     CopyAction->setShortcut(QKeySequence::Copy);
@@ -68,6 +67,14 @@ SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(Grid, 1);
     layout->addLayout(accuracy);
+}
+
+void SolutionTable::showEvent(QShowEvent* event)
+{
+    // Before the first run the grid names only x; its header is laid out
+    // when the tab is first shown, not before the window appears.
+    if (model_->columnCount() == 0) model_->setHorizontalHeaderLabels({QStringLiteral("x")});
+    QWidget::showEvent(event);
 }
 
 void SolutionTable::ShowRun(const LastRun& last)

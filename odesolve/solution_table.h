@@ -37,6 +37,9 @@ public:
     QAction* CopyAction;
     QAction* CopyAllAction;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     QString textOf(const std::vector<int>& rows, const std::vector<int>& columns) const;
 

@@ -36,12 +36,24 @@ TEquationTexts System(std::initializer_list<std::string> first)
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
+// letter and n as one name ("y3"); appended, not added with +, which GCC 12
+// at -O3 warns of wrongly (-Wrestrict).
+std::string Named(const char* letter, int n)
+{
+    std::string name(letter);
+    name += std::to_string(n);
+    return name;
+}
+
 // A formula 40 values deep: additions and products around calls, so that
 // values live below the registers and across calls.
 std::string Deep()
 {
     std::string text;
-    for (int i = 0; i < 40; ++i) text += "y" + std::to_string(i % 10 + 1) + (i % 3 ? " + (" : " * (");
+    for (int i = 0; i < 40; ++i) {
+        text += Named("y", i % 10 + 1);
+        text += i % 3 ? " + (" : " * (";
+    }
     text += "sin(y1) - max(y2, y3, y4, y5, y6, y7, y8, y9, y10, x, 1, 2)";
     return text + std::string(40, ')');
 }
@@ -51,8 +63,15 @@ std::string Deep()
 std::string Long()
 {
     std::string text;
-    for (int i = 0; i < 16; ++i) text += "y" + std::to_string(i % 10 + 1) + " - (";
-    for (int i = 0; i < 700; ++i) text += "sin(y" + std::to_string(i % 10 + 1) + ") + ";
+    for (int i = 0; i < 16; ++i) {
+        text += Named("y", i % 10 + 1);
+        text += " - (";
+    }
+    for (int i = 0; i < 700; ++i) {
+        text += "sin(";
+        text += Named("y", i % 10 + 1);
+        text += ") + ";
+    }
     return text + "x" + std::string(16, ')');
 }
 
@@ -79,8 +98,8 @@ Reference MuparserStage(const TEquationTexts& texts, const TStateVector& v, doub
             c_library::DefineOn(p);
             for (const char* name : {"pi", "_pi"}) p.DefineConst(name, 3.141592653589793238462643);
             p.DefineVar("x", &state[0]);
-            for (int i = 1; i <= kMaxEquations; ++i) p.DefineVar("y" + std::to_string(i), &state[static_cast<std::size_t>(i)]);
-            for (int j = 1; j < eq; ++j) p.DefineVar("f" + std::to_string(j), &f[static_cast<std::size_t>(j)]);
+            for (int i = 1; i <= kMaxEquations; ++i) p.DefineVar(Named("y", i), &state[static_cast<std::size_t>(i)]);
+            for (int j = 1; j < eq; ++j) p.DefineVar(Named("f", j), &f[static_cast<std::size_t>(j)]);
             p.SetExpr(text);
             value = p.Eval();
             if (eq < kMaxEquations) f[static_cast<std::size_t>(eq)] = value;
