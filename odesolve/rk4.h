@@ -104,12 +104,14 @@ concept ChoosesXOnGrid = Eval::kXOnGrid;
 template <class Eval>
 using XRuleOf = std::conditional_t<ChoosesXOnGrid<Eval>, XOnGrid, XByAddition>;
 
-// next := the state one step of size h after cur, whose x ends at xEnd.
-// Elements of next above numEq are left as they are (the caller keeps them
-// equal to cur's).
-template <class A, class Eval, class Count>
+// next := the state one step of size h after cur, step n of the run, its x
+// by the rule xs. The end's x is found where the stepping first needs it,
+// after the first two stages, so that a replay meets the faults in their
+// order. Elements of next above numEq are left as they are (the caller keeps
+// them equal to cur's).
+template <class A, class Eval, class Count, class XRule>
 inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
-                    double xEnd, Count count, const Eval& eval)
+                    const XRule& xs, std::int64_t n, Count count, const Eval& eval)
 {
     TStateVector& s = w.stage;
     eval.template EvalDerivatives<A>(cur, h, w.k1);
@@ -118,6 +120,7 @@ inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, dou
     eval.template EvalDerivatives<A>(s, h, w.k2);
     count.ForEach([&](int i) { s[i] = A::Add(cur[i], A::Mul(0.5, w.k2[i])); });
     eval.template EvalDerivatives<A>(s, h, w.k3);
+    const double xEnd = xs.template At<A>(n, cur[0]);
     s[0] = xEnd;
     count.ForEach([&](int i) { s[i] = A::Add(cur[i], w.k3[i]); });
     eval.template EvalDerivatives<A>(s, h, w.k4);
@@ -189,15 +192,13 @@ void IntegrateFixed(const TStateVector& init, Count numEq, double h, double uppe
     observe(0, *cur);
     std::int64_t untilCheck = control.Stretch();
     for (std::int64_t n = 1; n <= numIntervals; ++n) {
-        const double xEnd = xs.template At<PlainArith>(n, (*cur)[0]);
-        Rk4Step<PlainArith>(*cur, *next, w, h, half, xEnd, numEq, eval);
+        Rk4Step<PlainArith>(*cur, *next, w, h, half, xs, n, numEq, eval);
         Publish(next);
         Publish(&w);
         const int raised = Eval::kSseOnly ? RaisedSseFaults() : RaisedFaults();
         if (raised) {
             ClearFaults();
-            Rk4Step<CheckedArith>(*cur, *next, w, h, half, xs.template At<CheckedArith>(n, (*cur)[0]), numEq,
-                                  eval);
+            Rk4Step<CheckedArith>(*cur, *next, w, h, half, xs, n, numEq, eval);
             ThrowFault(raised); // the replay found nothing: report what the step raised
         }
         std::swap(cur, next);

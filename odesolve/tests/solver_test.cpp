@@ -322,6 +322,22 @@ INSTANTIATE_TEST_SUITE_P(Table, ReportsTheFirstFault, ::testing::Values(
     FirstFault{"entries above NumEq are evaluated", Zero, InvalidAlways, 1, 1.0, FloatFault::InvalidOperation},
     FirstFault{"a fault in the x87 unit counts too", LongDoubleOverflow, Zero, 1, 1.0, FloatFault::Overflow}));
 
+// The end's x is found after the first stages: a fault in stage 1 comes
+// before an x that overflows.
+TEST(SolveSystemRK4, AStageFaultComesBeforeTheOverflowOfTheEndsX)
+{
+    TStateVector init{};
+    init[0] = DBL_MAX;
+    TSolutionMatrix sol{};
+    std::uint8_t code = 99;
+    try {
+        SolveSystemRK4(1, init, 1, 0.0, 1e300, 1, sol, code, TableOf(DivideAlways));
+        FAIL() << "no error";
+    } catch (const FloatError& e) {
+        EXPECT_EQ(e.fault(), FloatFault::DivisionByZero);
+    }
+}
+
 TEST(SolveSystemRK4, UnderflowIsNotAFault)
 {
     TSolutionMatrix sol{};
