@@ -224,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // The same system walked, and generated, from the same starting state.
-    const TypedSystem walked(formulas, sep, TypedSystem::Evaluation::Walk);
+    const TypedSystem walked(formulas, sep, s.NumEq, TypedSystem::Evaluation::Walk);
     Control c1(stopAt), c2(stopAt);
     const Outcome generated = Run(*s.Typed, s.InitialValues, numEq, numReturn, low, high, steps, longRun ? &c1 : nullptr);
     const Outcome walk = Run(walked, s.InitialValues, numEq, numReturn, low, high, steps, longRun ? &c2 : nullptr);
