@@ -70,6 +70,7 @@ TEquationTexts TenTexts()
 
 struct TenInCpp {
     static constexpr bool kSseOnly = false;
+    static constexpr bool kXOnGrid = true; // x as a typed system steps it
 
     template <class A>
     void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
