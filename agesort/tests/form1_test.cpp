@@ -1,5 +1,6 @@
 // The person list window with its real widgets and real dialogs.
 #include "agesort/form1.h"
+#include "agesort/tests/window_fixture.h"
 
 #include "platform/codepage.h"
 #include "platform/testing/dialog_answerer.h"
@@ -27,31 +28,8 @@ using platform::testing::SeenDialog;
 
 namespace {
 
-class AgesortWindow : public ::testing::Test {
+class AgesortWindow : public AgesortWindowFixture {
 protected:
-    void SetUp() override
-    {
-        form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-
-    void Type(const QString& age, const QString& pol)
-    {
-        form->Age->clear();
-        form->Pol->clear();
-        platform::testing::TypeText(form->Age, age);
-        platform::testing::TypeText(form->Pol, pol);
-    }
-
-    QList<SeenDialog> Click(QPushButton* button, const QStringList& answers = {})
-    {
-        DialogAnswerer answerer(answers);
-        QTest::mouseClick(button, Qt::LeftButton);
-        return answerer.seen();
-    }
-
     void AddPerson(const QString& age, const QString& pol)
     {
         Type(age, pol);
@@ -107,8 +85,6 @@ protected:
                           form->Persons->visualRect(Item(row)).center());
         EXPECT_TRUE(answerer.seen().isEmpty());
     }
-
-    std::unique_ptr<TForm1> form;
 };
 
 const QStringList kOk{"OK"};

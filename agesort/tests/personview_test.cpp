@@ -2,6 +2,7 @@
 // model keeps Qt's rules through every change of the list, and a person that
 // comes or goes leaves the persons in view and the picked one as they were.
 #include "agesort/form1.h"
+#include "agesort/tests/window_fixture.h"
 
 #include "platform/testing/dialog_answerer.h"
 #include "platform/testing/typing.h"
@@ -51,31 +52,8 @@ TEST(PersonListModel, KeepsQtsModelRulesThroughEveryChangeOfTheList)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
-class PersonListInTheWindow : public ::testing::Test {
+class PersonListInTheWindow : public AgesortWindowFixture {
 protected:
-    void SetUp() override
-    {
-        form = std::make_unique<TForm1>();
-        form->show();
-        form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    }
-
-    void Type(const QString& age, const QString& pol)
-    {
-        form->Age->clear();
-        form->Pol->clear();
-        platform::testing::TypeText(form->Age, age);
-        platform::testing::TypeText(form->Pol, pol);
-    }
-
-    QList<platform::testing::SeenDialog> Click(QPushButton* button, const QStringList& answers = {})
-    {
-        platform::testing::DialogAnswerer answerer(answers);
-        QTest::mouseClick(button, Qt::LeftButton);
-        return answerer.seen();
-    }
-
     // What the user sees: the persons in the list's rows, top to bottom.
     QStringList InView() const
     {
@@ -92,8 +70,6 @@ protected:
         return picked.size() == 1 && picked[0] == form->Persons->currentIndex() ? picked[0].data().toString()
                                                                                : QString("(none)");
     }
-
-    std::unique_ptr<TForm1> form;
 };
 
 TEST_F(PersonListInTheWindow, APersonComingOrGoingKeepsThePersonsInViewAndThePickedOne)

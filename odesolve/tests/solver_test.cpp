@@ -1,6 +1,7 @@
 #include "odesolve/initval.h"
 #include "odesolve/model.h"
 #include "odesolve/return_points.h"
+#include "odesolve/tests/raising_control.h"
 
 #include "platform/errors.h"
 
@@ -464,18 +465,6 @@ TEST(SolveSystemRK4, AControlSeesProgressAndCanStopTheRun)
     EXPECT_EQ(code, kSolveOk);
     EXPECT_TRUE(SameBits(untouched, Filled(9.0)));
 }
-
-// Whatever the caller's code raises at a check is not the run's.
-class RaisingControl : public TRunControl {
-public:
-    bool Continue(std::int64_t, std::int64_t) override
-    {
-        std::feraiseexcept(FE_ALL_EXCEPT);
-        ++calls;
-        return true;
-    }
-    int calls = 0;
-};
 
 TEST(SolveModelRK4, AControlThatRaisesEveryFlagLeavesTheRunAsItIs)
 {

@@ -3,6 +3,7 @@
 #include "odesolve/model.h"
 #include "odesolve/session.h"
 #include "odesolve/typed_system.h"
+#include "odesolve/tests/raising_control.h"
 
 #include "platform/errors.h"
 
@@ -633,18 +634,6 @@ INSTANTIATE_TEST_SUITE_P(Table, NamedFault, ::testing::Values(
     // The slope h f overflows, not the formula.
     NamedFaultCase{{"0", "10", "1", "1", "1"}, Formulas({"1e308"}), Starts({}), ".",
                    platform::FloatFault::Overflow, "y1' at x = 0: Floating point overflow"}));
-
-// Whatever the caller's code raises between checks is not the run's.
-class RaisingControl : public TRunControl {
-public:
-    bool Continue(std::int64_t, std::int64_t) override
-    {
-        std::feraiseexcept(FE_ALL_EXCEPT);
-        ++calls;
-        return true;
-    }
-    int calls = 0;
-};
 
 TEST(TypedSystem, AControlThatRaisesEveryFlagLeavesTheRunAsItIs)
 {
