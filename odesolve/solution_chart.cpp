@@ -45,18 +45,18 @@ QCategoryAxis* NewAxis(const QString& title, const PlotAxis& range, const QFont&
     return axis;
 }
 
-// The part [s0, s1] (shares) of an axis.
-PlotAxis Part(const PlotAxis& full, double s0, double s1, int intervals)
+// The span [s0, s1] of an axis, as shares of its whole range, with its own ticks.
+PlotAxis ShownSpan(const PlotAxis& full, double s0, double s1, int intervals)
 {
     const double span = full.max - full.min;
     return ViewAxis(full, full.min + s0 * span, full.min + s1 * span, Separator(), intervals);
 }
 
-PlotAxis HorizontalPart(const PlotAxis& full, double s0, double s1)
+PlotAxis HorizontalShownSpan(const PlotAxis& full, double s0, double s1)
 {
-    PlotAxis axis = Part(full, s0, s1, 5);
+    PlotAxis axis = ShownSpan(full, s0, s1, 5);
     for (const AxisTick& t : axis.ticks)
-        if (t.label.size() > kLongLabel) return Part(full, s0, s1, 3);
+        if (t.label.size() > kLongLabel) return ShownSpan(full, s0, s1, 3);
     return axis;
 }
 
@@ -226,9 +226,9 @@ void SolutionChart::applyView()
         if (rightAxis_) SetTicks(rightAxis_, QStringLiteral("y (right)"), plot_.right);
         return;
     }
-    SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), HorizontalPart(plot_.x, view_.x0, view_.x1));
-    SetTicks(leftAxis_, leftTitle_, Part(plot_.left, view_.y0, view_.y1, 5));
-    if (rightAxis_) SetTicks(rightAxis_, QStringLiteral("y (right)"), Part(plot_.right, view_.y0, view_.y1, 5));
+    SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), HorizontalShownSpan(plot_.x, view_.x0, view_.x1));
+    SetTicks(leftAxis_, leftTitle_, ShownSpan(plot_.left, view_.y0, view_.y1, 5));
+    if (rightAxis_) SetTicks(rightAxis_, QStringLiteral("y (right)"), ShownSpan(plot_.right, view_.y0, view_.y1, 5));
 }
 
 void SolutionChart::Zoom(double factor, double atX, double atY)
