@@ -181,6 +181,22 @@ def test_the_table_shows_every_component_and_ctrl_c_copies_it(app):
     app.eventually("the table on the clipboard", lambda: clipboard(app) == expected)
 
 
+def test_the_table_shows_its_columns_whole_at_the_default_size(app):
+    fill(app, "0", "10", "100", "50", "3")
+    run(app)
+    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
+    app.click(app.find("Table", "page tab"))
+    grid = app.eventually("the solution table", lambda: app.find("Solution table", "table"))
+    table = grid.queryTable()
+    app.eventually("51 rows of x, y1, y2, y3", lambda: (table.nRows, table.nColumns) == (51, 4))
+    box = app.extents(grid)
+    for c in range(4):
+        e = app.extents(table.getColumnHeader(c))
+        assert box.x <= e.x and e.x + e.width <= box.x + box.width, (c, e, box)
+    # The cell shows the digits it has room for; it is read out whole.
+    assert table.getAccessibleAt(1, 1).name == app.number("0.0206953774467859")
+
+
 def test_check_accuracy_shows_the_estimate_and_keeps_the_memo(app):
     fill(app, "0", "10", "10", "10", "3")
     run(app)

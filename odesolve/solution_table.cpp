@@ -1,21 +1,66 @@
 #include "odesolve/solution_table.h"
 
+#include "odesolve/column_fit.h"
 #include "odesolve/table_text.h"
 
+#include "platform/floatconv.h"
 #include "platform/localenumbers.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolTip>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <set>
+
+namespace {
+
+// Paints each cell with the text its column has room for; a cell that shows
+// fewer digits than its value has gives the whole value as its tooltip.
+class FittedCellDelegate : public QStyledItemDelegate {
+public:
+    FittedCellDelegate(const SolutionTable* table, QObject* parent) : QStyledItemDelegate(parent), table_(table) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        cell.text = table_->ShownText(index.row(), index.column());
+        const QWidget* view = option.widget;
+        (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+    }
+
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override
+    {
+        if (event->type() == QEvent::ToolTip && index.isValid()) {
+            const QString whole = index.data().toString();
+            if (table_->ShownText(index.row(), index.column()) != whole) {
+                QToolTip::showText(event->globalPos(), whole, view->viewport(), view->visualRect(index));
+                return true;
+            }
+            QToolTip::hideText();
+            return true;
+        }
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    }
+
+private:
+    const SolutionTable* table_;
+};
+
+} // namespace
 
 SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
 {
@@ -30,6 +75,8 @@ SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
     Grid->setTabKeyNavigation(false);
     Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 4);
+    Grid->setItemDelegate(new FittedCellDelegate(this, Grid));
+    Grid->viewport()->installEventFilter(this);
 
     CopyAction = new QAction(QStringLiteral("Copy"), Grid);
     CopyAction->setShortcut(QKeySequence::Copy);
@@ -101,9 +148,61 @@ void SolutionTable::ShowRun(const LastRun& last)
         }
     }
     model_->setVerticalHeaderLabels(rowNames);
-    Grid->resizeColumnsToContents();
+    fitColumns();
     CheckAccuracy->setEnabled(true);
     ShowEstimate(QString());
+}
+
+bool SolutionTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == Grid->viewport() && event->type() == QEvent::Resize) fitColumns();
+    return QWidget::eventFilter(watched, event);
+}
+
+int SolutionTable::cellPadding() const
+{
+    // As the style lays out an item's text, and the grid line at its right.
+    const int margin = Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1;
+    return 2 * margin + (Grid->showGrid() ? 1 : 0);
+}
+
+// The full values when they fit the grid's width; else every column gives
+// up digits alike, to no fewer than kLeastShownDigits; and if even that is
+// too wide, the full values again, to scroll to.
+void SolutionTable::fitColumns()
+{
+    if (!HasRun()) return;
+    const TSolutionMatrix& rows = run_->Session().Solution;
+    const QFontMetrics metrics = Grid->fontMetrics();
+    const int padding = cellPadding();
+    std::vector<int> natural, least;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const int header = Grid->horizontalHeader()->sectionSizeHint(c);
+        int whole = 0, shortest = 0;
+        for (int r = 0; r < model_->rowCount(); ++r) {
+            const double value = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            whole = std::max(whole, metrics.horizontalAdvance(QString::fromStdString(platform::FloatToStr(value, sep_))));
+            shortest = std::max(shortest, metrics.horizontalAdvance(QString::fromStdString(
+                                              platform::FloatToStrDigits(value, kLeastShownDigits, sep_))));
+        }
+        natural.push_back(std::max(whole + padding, header));
+        least.push_back(std::max(shortest + padding, header));
+    }
+    const std::vector<int> widths = FitColumnWidths(natural, least, Grid->viewport()->width());
+    for (std::size_t c = 0; c < widths.size(); ++c)
+        Grid->horizontalHeader()->resizeSection(static_cast<int>(c), widths[c]);
+}
+
+QString SolutionTable::ShownText(int row, int column) const
+{
+    if (!HasRun() || row < 0 || row >= model_->rowCount() || column < 0 || column >= model_->columnCount())
+        return model_->index(row, column).data().toString();
+    const double value = run_->Session().Solution[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
+    const QFontMetrics metrics = Grid->fontMetrics();
+    const int room = Grid->columnWidth(column) - cellPadding();
+    return QString::fromStdString(FittedNumberText(value, sep_, [&](const std::string& text) {
+        return metrics.horizontalAdvance(QString::fromStdString(text)) <= room;
+    }));
 }
 
 void SolutionTable::ShowEstimate(const QString& text)

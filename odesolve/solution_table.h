@@ -31,6 +31,11 @@ public:
     QString SelectedText() const;
     QString AllText() const;
 
+    // What a cell shows at its column's width: its value as the memo writes
+    // it, or rounded to the digits that fit when the columns share a narrow
+    // tab (its tooltip, a copy and the accessible name keep every digit).
+    QString ShownText(int row, int column) const;
+
     QTableView* Grid;
     QPushButton* CheckAccuracy;
     QLabel* Estimate;
@@ -39,9 +44,14 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QString textOf(const std::vector<int>& rows, const std::vector<int>& columns) const;
+    // Sets the column widths for the grid's present width.
+    void fitColumns();
+    // A cell's pixels beside its text: the style's margins and the grid line.
+    int cellPadding() const;
 
     QStandardItemModel* model_;
     const LastRun* run_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -95,13 +96,19 @@ double StrToFloat(std::string_view text, std::string_view decimalSeparator)
 
 std::string FloatToStr(double value, std::string_view decimalSeparator)
 {
+    return FloatToStrDigits(value, 15, decimalSeparator);
+}
+
+std::string FloatToStrDigits(double value, int digits, std::string_view decimalSeparator)
+{
     if (std::isnan(value)) return "NAN";
     if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
     if (value == 0.0) return "0";
+    digits = std::clamp(digits, 1, 17);
 
-    // Fifteen significant digits, rounded once: d.dddddddddddddde[+-]x
+    // The significant digits, rounded once: d.ddd...e[+-]x
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, 14);
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
     std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
 
     std::string out;
@@ -119,7 +126,7 @@ std::string FloatToStr(double value, std::string_view decimalSeparator)
     std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
     while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
 
-    if (exponent >= -4 && exponent < 15) {
+    if (exponent >= -4 && exponent < digits) {
         if (exponent >= 0) {
             const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
             if (mantissa.size() <= intDigits) {

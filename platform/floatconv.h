@@ -19,4 +19,9 @@ double StrToFloat(std::string_view text, std::string_view decimalSeparator = "."
 // 0.0001 <= |value| < 1E15 after rounding (and for 0), else "1.5E20", "1E-5".
 std::string FloatToStr(double value, std::string_view decimalSeparator = ".");
 
+// The same format with `digits` (1 to 17) significant digits: fixed for
+// 0.0001 <= |value| < 10^digits after rounding, so that no digit shown is a
+// filler zero. FloatToStr is FloatToStrDigits(value, 15).
+std::string FloatToStrDigits(double value, int digits, std::string_view decimalSeparator = ".");
+
 } // namespace platform

@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -165,6 +167,23 @@ TEST_F(EquationsTab, TheBuiltInModelButtonPutsTheDefaultsBack)
     EXPECT_EQ(AllTexts(), defaults);
     ASSERT_TRUE(Click().isEmpty());
     EXPECT_EQ(form->Memo1->Text(), builtIn);
+}
+
+// Eleven columns of long values cannot share the default width at seven
+// digits each: they keep every digit, and the grid scrolls to them.
+TEST_F(EquationsTab, ColumnsTooManyToShareTheTableKeepEveryDigitAndScroll)
+{
+    TypeInputs({"0", "1", "10", "10", "10"});
+    for (int eq = 1; eq <= 10; ++eq) TypeEquation(eq, QStringLiteral("1/%1").arg(eq + 2), "0");
+    ASSERT_TRUE(Click().isEmpty());
+    form->Views->setCurrentWidget(form->Table);
+    QTableView* grid = form->Table->Grid;
+    QTest::qWait(0);
+    ASSERT_EQ(grid->model()->columnCount(), 11);
+    EXPECT_TRUE(grid->horizontalScrollBar()->isVisible());
+    for (int c = 0; c < 11; ++c)
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            EXPECT_EQ(form->Table->ShownText(r, c), grid->model()->index(r, c).data().toString()) << r << " " << c;
 }
 
 struct BadEquation {

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <QToolTip>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QScatterSeries>
 
@@ -644,9 +645,10 @@ TEST_F(OdesolveWindow, TheTableShowsEveryComponentOfEveryRowAndKeepsItOnARefusal
 }
 
 // The grid has the tab's whole width and the accuracy part below only the
-// height it needs; enlarged by what the columns lack, the window shows them
-// whole, each cell's text within its column.
-TEST_F(OdesolveWindow, TheTableHasTheTabsWidthAndTheAccuracyPartOnlyItsHeight)
+// height it needs. At the default size x, y1, y2 and y3 are all in view, each
+// cell rounded to the digits its column has room for, its tooltip the whole
+// value; enlarged, the window shows every digit and no tooltip.
+TEST_F(OdesolveWindow, TheTableShowsItsColumnsWholeAndTheAccuracyPartTakesOnlyItsHeight)
 {
     Type({"-1.25", "10", "1000", "50", "3"});
     ASSERT_TRUE(Click().isEmpty());
@@ -660,17 +662,41 @@ TEST_F(OdesolveWindow, TheTableHasTheTabsWidthAndTheAccuracyPartOnlyItsHeight)
     EXPECT_LE(roomBelow(), form->Table->CheckAccuracy->height() + 12);
 
     const int last = grid->model()->columnCount() - 1;
-    const auto lacking = [&] {
-        return grid->columnViewportPosition(last) + grid->columnWidth(last) - grid->viewport()->width();
+    ASSERT_EQ(last, 3);
+    EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
+    EXPECT_FALSE(grid->horizontalScrollBar()->isVisible());
+    const auto tooltipOf = [&](int r, int c) {
+        // hideText() lets a tip linger; the tip from before goes at once.
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("qtooltip_label")) w->hide();
+        grid->scrollTo(grid->model()->index(r, c));
+        const QPoint at = grid->visualRect(grid->model()->index(r, c)).center();
+        QHelpEvent help(QEvent::ToolTip, at, grid->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(grid->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
-    if (lacking() > 0) {
-        form->resize(form->size() + QSize(2 * lacking() + 2, 0)); // the tabs take half of it
-        QTest::qWait(0);
-    }
-    EXPECT_LE(lacking(), 0);
+    int rounded = 0;
     for (int c = 0; c <= last; ++c)
-        for (int r = 0; r < grid->model()->rowCount(); ++r)
-            EXPECT_LE(grid->fontMetrics().horizontalAdvance(Cell(grid, r, c)), grid->columnWidth(c)) << r << " " << c;
+        for (int r = 0; r < grid->model()->rowCount(); ++r) {
+            const QString shown = form->Table->ShownText(r, c), whole = Cell(grid, r, c);
+            EXPECT_LE(grid->fontMetrics().horizontalAdvance(shown), grid->columnWidth(c) - 1) << r << " " << c;
+            const double value = platform::StrToFloat(whole.toStdString());
+            EXPECT_LE(std::abs(platform::StrToFloat(shown.toStdString()) - value), 5e-7 * std::abs(value))
+                << shown.toStdString() << " for " << whole.toStdString();
+            if (shown != whole) {
+                ++rounded;
+                if (rounded <= 3) {
+                    EXPECT_EQ(tooltipOf(r, c), whole);
+                }
+            }
+        }
+    EXPECT_GT(rounded, 0);
+
+    form->resize(form->size() + QSize(400, 0));
+    QTest::qWait(0);
+    for (int c = 0; c <= last; ++c)
+        for (int r = 0; r < grid->model()->rowCount(); ++r) EXPECT_EQ(form->Table->ShownText(r, c), Cell(grid, r, c));
+    EXPECT_EQ(tooltipOf(1, 1), QString());
 
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     ASSERT_FALSE(form->Table->Estimate->text().isEmpty());

@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -137,6 +142,41 @@ TEST(FloatToStr, ReadsBackToTheSameText)
     for (double v : {0.1, 1.0 / 7.0, 6.02214076e23, -1e-300, 12345.678, 5e-324}) {
         const std::string once = FloatToStr(v, ",");
         EXPECT_EQ(FloatToStr(StrToFloat(once, ","), ","), once);
+    }
+}
+
+// C's %G with the same precision, its exponent written as the platform
+// writes it ("E+05" -> "E5").
+std::string PercentG(double value, int digits)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*G", digits, value);
+    std::string text(buf);
+    const std::size_t e = text.find('E');
+    if (e == std::string::npos) return text;
+    std::string exponent = text.substr(e + 1);
+    const bool negative = exponent[0] == '-';
+    exponent.erase(0, exponent.find_first_not_of("+-0"));
+    return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
+}
+
+TEST(FloatToStrDigits, RoundsAsCsPercentGDoesAtEveryPrecision)
+{
+    std::mt19937_64 random(20261221);
+    std::vector<double> values{0.0206953774467859, 9.99995, 99999.95, 0.000099995, 123456.0, -1e-5,
+                               DBL_MAX, std::numeric_limits<double>::denorm_min(), 2.5, 0.5e-4};
+    for (int i = 0; i < 2000; ++i) {
+        double v;
+        const std::uint64_t bits = random();
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v) && v != 0.0) values.push_back(v);
+        values.push_back(std::ldexp(static_cast<double>(random() % 2000001) - 1e6, static_cast<int>(random() % 80) - 60));
+    }
+    for (double v : values) {
+        if (v == 0.0) continue;
+        for (int digits = 1; digits <= 15; ++digits)
+            ASSERT_EQ(platform::FloatToStrDigits(v, digits), PercentG(v, digits)) << v << " at " << digits;
+        EXPECT_EQ(platform::FloatToStrDigits(v, 15, ","), FloatToStr(v, ","));
     }
 }
 
