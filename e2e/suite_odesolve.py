@@ -160,14 +160,20 @@ def clipboard(app):
     return out.stdout if out.returncode == 0 else None
 
 
-def test_the_table_shows_every_component_and_ctrl_c_copies_it(app):
-    fill(app, "0", "2", "8", "4", "3")
+def _table_of_a_run(app, inputs, rows):
+    """Runs the built-in model with these inputs and brings the table forward."""
+    fill(app, *inputs)
     run(app)
     app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
     app.click(app.find("Table", "page tab"))
     grid = app.eventually("the solution table", lambda: app.find("Solution table", "table"))
     table = grid.queryTable()
-    app.eventually("five rows of x, y1, y2, y3", lambda: (table.nRows, table.nColumns) == (5, 4))
+    app.eventually(f"{rows} rows of x, y1, y2, y3", lambda: (table.nRows, table.nColumns) == (rows, 4))
+    return grid, table
+
+
+def test_the_table_shows_every_component_and_ctrl_c_copies_it(app):
+    _, table = _table_of_a_run(app, ("0", "2", "8", "4", "3"), 5)
     headers = [table.getColumnDescription(c) or table.getColumnHeader(c).name for c in range(4)]
     assert headers == ["x", "y1", "y2", "y3"], headers
     cells = [[table.getAccessibleAt(r, c).name for c in range(4)] for r in range(5)]
@@ -182,13 +188,7 @@ def test_the_table_shows_every_component_and_ctrl_c_copies_it(app):
 
 
 def test_the_table_shows_its_columns_whole_at_the_default_size(app):
-    fill(app, "0", "10", "100", "50", "3")
-    run(app)
-    app.eventually("the results in the memo", lambda: memo(app).startswith("0\n"))
-    app.click(app.find("Table", "page tab"))
-    grid = app.eventually("the solution table", lambda: app.find("Solution table", "table"))
-    table = grid.queryTable()
-    app.eventually("51 rows of x, y1, y2, y3", lambda: (table.nRows, table.nColumns) == (51, 4))
+    grid, table = _table_of_a_run(app, ("0", "10", "100", "50", "3"), 51)
     box = app.extents(grid)
     for c in range(4):
         e = app.extents(table.getColumnHeader(c))
