@@ -16,6 +16,8 @@ struct Fit {
     std::vector<int> widths;
 };
 
+void PrintTo(const Fit& f, std::ostream* os) { *os << f.what; }
+
 class FitColumnWidthsCase : public ::testing::TestWithParam<Fit> {};
 
 TEST_P(FitColumnWidthsCase, GivesTheseWidths)
