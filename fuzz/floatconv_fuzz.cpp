@@ -8,11 +8,11 @@
 // precision, its exponent written the platform's way.
 #include "platform/errors.h"
 #include "platform/floatconv.h"
+#include "platform/testing/c_general_format.h"
 
 #include <locale.h>
 
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -67,20 +67,6 @@ void RoundTrip(double d, const char* sep)
     if (FloatToStr(back, sep) != once) std::abort();
 }
 
-// snprintf's %.*G (the program never sets a locale: "." it is), "E+05" as "E5".
-std::string PercentG(double d, int digits)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*G", digits, d);
-    std::string text(buf);
-    const std::size_t e = text.find('E');
-    if (e == std::string::npos) return text;
-    std::string exponent = text.substr(e + 1);
-    const bool negative = exponent[0] == '-';
-    exponent.erase(0, exponent.find_first_not_of("+-0"));
-    return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -106,7 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::memcpy(&d, data + 1, sizeof d);
         RoundTrip(d, sep);
         const int digits = data[0] / 3 % 15 + 1;
-        if (std::isfinite(d) && d != 0.0 && FloatToStrDigits(d, digits) != PercentG(d, digits)) std::abort();
+        if (std::isfinite(d) && d != 0.0 && FloatToStrDigits(d, digits) != platform::testing::CGeneralFormat(d, digits))
+            std::abort();
     }
     return 0;
 }

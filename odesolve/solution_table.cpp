@@ -181,7 +181,7 @@ void SolutionTable::fitColumns()
         int whole = 0, shortest = 0;
         for (int r = 0; r < model_->rowCount(); ++r) {
             const double value = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            whole = std::max(whole, metrics.horizontalAdvance(QString::fromStdString(platform::FloatToStr(value, sep_))));
+            whole = std::max(whole, metrics.horizontalAdvance(model_->item(r, c)->text()));
             shortest = std::max(shortest, metrics.horizontalAdvance(QString::fromStdString(
                                               platform::FloatToStrDigits(value, kLeastShownDigits, sep_))));
         }

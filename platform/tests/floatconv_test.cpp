@@ -1,17 +1,17 @@
 #include "platform/errors.h"
 #include "platform/floatconv.h"
+#include "platform/testing/c_general_format.h"
 #include "platform/trunc.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <cstdio>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
-#include <cmath>
-#include <limits>
 
 using platform::ConversionError;
 using platform::FloatError;
@@ -145,21 +145,6 @@ TEST(FloatToStr, ReadsBackToTheSameText)
     }
 }
 
-// C's %G with the same precision, its exponent written as the platform
-// writes it ("E+05" -> "E5").
-std::string PercentG(double value, int digits)
-{
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*G", digits, value);
-    std::string text(buf);
-    const std::size_t e = text.find('E');
-    if (e == std::string::npos) return text;
-    std::string exponent = text.substr(e + 1);
-    const bool negative = exponent[0] == '-';
-    exponent.erase(0, exponent.find_first_not_of("+-0"));
-    return text.substr(0, e + 1) + (negative ? "-" : "") + exponent;
-}
-
 TEST(FloatToStrDigits, RoundsAsCsPercentGDoesAtEveryPrecision)
 {
     std::mt19937_64 random(20261221);
@@ -175,7 +160,7 @@ TEST(FloatToStrDigits, RoundsAsCsPercentGDoesAtEveryPrecision)
     for (double v : values) {
         if (v == 0.0) continue;
         for (int digits = 1; digits <= 15; ++digits)
-            ASSERT_EQ(platform::FloatToStrDigits(v, digits), PercentG(v, digits)) << v << " at " << digits;
+            ASSERT_EQ(platform::FloatToStrDigits(v, digits), platform::testing::CGeneralFormat(v, digits)) << v << " at " << digits;
         EXPECT_EQ(platform::FloatToStrDigits(v, 15, ","), FloatToStr(v, ","));
     }
 }
