@@ -13,8 +13,12 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTableView>
 #include <QtCharts/QCategoryAxis>
@@ -675,6 +679,27 @@ TEST_F(OdesolveWindow, TheTableShowsItsColumnsWholeAndTheAccuracyPartTakesOnlyIt
         QApplication::sendEvent(grid->viewport(), &help);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     };
+    // One cell as a delegate paints it at the grid's cell size, font and style.
+    QStyledItemDelegate plain;
+    QStandardItemModel plainModel(1, 1);
+    const auto plainIndexOf = [&](const QString& text) {
+        auto* item = new QStandardItem(text);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        plainModel.setItem(0, 0, item);
+        return plainModel.index(0, 0);
+    };
+    const auto paintCell = [&](QAbstractItemDelegate* delegate, const QModelIndex& index, int column) {
+        QStyleOptionViewItem option;
+        option.initFrom(grid->viewport());
+        option.widget = grid;
+        option.font = grid->font();
+        option.rect = QRect(0, 0, grid->columnWidth(column) - 1, grid->rowHeight(0));
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        delegate->paint(&painter, option, index);
+        return image;
+    };
     int rounded = 0;
     for (int c = 0; c <= last; ++c)
         for (int r = 0; r < grid->model()->rowCount(); ++r) {
@@ -687,6 +712,10 @@ TEST_F(OdesolveWindow, TheTableShowsItsColumnsWholeAndTheAccuracyPartTakesOnlyIt
                 ++rounded;
                 if (rounded <= 3) {
                     EXPECT_EQ(tooltipOf(r, c), whole);
+                    // What the grid paints is that text, not the whole value cut short.
+                    const QImage painted = paintCell(grid->itemDelegate(), grid->model()->index(r, c), c);
+                    EXPECT_EQ(painted, paintCell(&plain, plainIndexOf(shown), c));
+                    EXPECT_NE(painted, paintCell(&plain, grid->model()->index(r, c), c));
                 }
             }
         }
