@@ -4,8 +4,8 @@
 // Standard output is Google Benchmark's report, in the format its flags ask
 // for (--benchmark_format=json, --benchmark_out=...); the end states, the
 // ratios of the times per step and the peak memory go to standard error.
-#include "odesolve/initval.h"
-#include "odesolve/model.h"
+#include "odesolve/solver/initval.h"
+#include "odesolve/solver/model.h"
 
 #include <benchmark/benchmark.h>
 #include <boost/numeric/odeint.hpp>

@@ -1,9 +1,9 @@
 // Runs the integrator once for the given number of steps, as the window would
 // (with what the plot keeps of the steps), and prints the peak resident memory
 // of the process in KiB.
-#include "odesolve/initval.h"
-#include "odesolve/model.h"
-#include "odesolve/plot_trace.h"
+#include "odesolve/solver/initval.h"
+#include "odesolve/solver/model.h"
+#include "odesolve/solver/plot_trace.h"
 
 #include <cstdio>
 #include <cstdlib>

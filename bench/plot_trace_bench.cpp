@@ -2,8 +2,8 @@
 // the session's Solve with a progress control, 10^7 steps, the built-in
 // model and a typed oscillator. Items are steps; the pairs' ratio is the
 // trace's cost.
-#include "odesolve/plot_trace.h"
-#include "odesolve/session.h"
+#include "odesolve/solver/plot_trace.h"
+#include "odesolve/run/session.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,10 +4,10 @@
 // one does is reported as an error. Likewise a ten-equation system with
 // library functions typed and written in C++, and the time to check and
 // translate ten formulas with and without generating their code.
-#include "odesolve/initval.h"
-#include "odesolve/model.h"
-#include "odesolve/rk4.h"
-#include "odesolve/typed_system.h"
+#include "odesolve/solver/initval.h"
+#include "odesolve/solver/model.h"
+#include "odesolve/solver/rk4.h"
+#include "odesolve/formulas/typed_system.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,8 +6,8 @@
 // written here, a run that succeeds has finite rows equal to that
 // evaluation's bit for bit, and the model's own entry agrees with the table
 // entry run on the model's table.
-#include "odesolve/initval.h"
-#include "odesolve/model.h"
+#include "odesolve/solver/initval.h"
+#include "odesolve/solver/model.h"
 
 #include "platform/errors.h"
 

@@ -11,10 +11,10 @@
 // - a run control that raises every flag changes nothing, one that stops
 //   the run leaves the rows as they were; the accuracy check of a
 //   successful run gives finite estimates or a clear error.
-#include "odesolve/accuracy.h"
-#include "odesolve/formula_program.h"
-#include "odesolve/session.h"
-#include "odesolve/tests/c_library_functions.h"
+#include "odesolve/run/accuracy.h"
+#include "odesolve/formulas/formula_program.h"
+#include "odesolve/run/session.h"
+#include "odesolve/formulas/tests/c_library_functions.h"
 
 #include "platform/errors.h"
 

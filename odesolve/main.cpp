@@ -1,4 +1,4 @@
-#include "odesolve/form1.h"
+#include "odesolve/window/form1.h"
 
 #include "platform/application.h"
 

@@ -1,0 +1,79 @@
+#pragma once
+// What the solution plot shows: one curve per component against a chosen
+// horizontal component (x, or a y for a phase portrait), and axes fitted to
+// the data with round ticks labelled in the memo's number format. No widgets:
+// the chart draws in "display" coordinates that stay well scaled whatever the
+// size of the values (subnormal, huge, or a narrow band far from zero).
+
+#include "odesolve/solver/initval.h"
+#include "odesolve/solver/plot_trace.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+struct AxisTick {
+    double value = 0.0;   // the tick's value in display coordinates
+    std::string label;    // the real value (less the offset), as the memo writes it
+};
+
+// One axis: display = (value - offset) * 10^-scaleExponent.
+struct PlotAxis {
+    double min = 0.0; // display coordinates, at or beyond the outermost data
+    double max = 1.0;
+    std::vector<AxisTick> ticks; // ascending, distinct labels, within [min, max]
+    double offset = 0.0;         // subtracted from the values before labelling
+    int scaleExponent = 0;       // 0 unless the values are very small or large
+    std::string offsetText;      // "" or " - 1E15" / " + 3", for the axis title
+
+    double ToDisplay(double value) const;
+    double FromDisplay(double display) const;
+};
+
+// Fitted axis for data in [lo, hi] (any order; equal ends get a band around
+// them): a small margin at each end, about `intervals` intervals between
+// round ticks inside, every tick a value a double holds and all labels in one
+// format. Non-finite ends give the default axis.
+PlotAxis FitAxis(double lo, double hi, const std::string& decimalSeparator = ".", int intervals = 5);
+
+// A part [min, max] of `full` (in its display coordinates), as a zoomed view
+// shows it: ticks at round values inside, in full's display coordinates.
+PlotAxis ViewAxis(const PlotAxis& full, double min, double max, const std::string& decimalSeparator = ".",
+                  int intervals = 5);
+
+// Horizontal labels longer than this get fewer ticks, so that they fit side by side.
+inline constexpr std::size_t kLongLabel = 6;
+
+struct PlotCurve {
+    std::string name;                              // "y1", "y2", ...
+    int component = 1;                             // 1 for y1, ...: its colour whatever the horizontal axis
+    std::vector<std::pair<double, double>> points; // (horizontal, y) real values, step order
+    std::vector<std::pair<double, double>> marks;  // the returned rows, row order
+    bool onRightAxis = false;                      // far smaller than the largest curve
+};
+
+struct PlotData {
+    std::vector<PlotCurve> curves;
+    std::string horizontalName = "x";
+    PlotAxis x;
+    PlotAxis left;
+    bool hasRightAxis = false;
+    PlotAxis right;
+};
+
+// Curves whose extent is below this share of the largest go on a second axis.
+inline constexpr double kRightAxisShare = 1e-3;
+
+// Rows 0..numReturn, equations 1..numEq (both as a successful run left them).
+// horizontal 0 plots every y against x; horizontal i (1..numEq) plots every
+// other y against y_i. The curves go through the rows.
+PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, int horizontal = 0,
+                  const std::string& decimalSeparator = ".");
+
+// The same with the curves through what `trace` kept of the same run, the
+// rows marked on them.
+PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, const PlotTrace& trace, int horizontal = 0,
+                  const std::string& decimalSeparator = ".");
+
+// The names a horizontal axis can take for numEq equations: "x", "y1", ...
+std::vector<std::string> HorizontalChoices(int numEq);

@@ -1,0 +1,479 @@
+#include "odesolve/formulas/formula_jit.h"
+
+#if defined(__x86_64__) && defined(ODESOLVE_HAVE_XBYAK)
+#define ODESOLVE_GENERATES_CODE 1
+#endif
+
+#ifdef ODESOLVE_GENERATES_CODE
+#include <xbyak/xbyak.h>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <variant>
+#endif
+
+#ifdef ODESOLVE_GENERATES_CODE
+
+namespace {
+
+using namespace Xbyak;
+
+// Pages of our own (the library's default allocator keeps a process-wide
+// table that is not safe to use from two threads), readable and writable
+// until the code is complete.
+class CodePages : public Allocator {
+public:
+    uint8_t* alloc(size_t size) override
+    {
+        const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        size_ = (size + page - 1) / page * page;
+        void* p = mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        return p == MAP_FAILED ? nullptr : static_cast<uint8_t*>(p);
+    }
+    void free(uint8_t* p) override
+    {
+        if (p) munmap(p, size_);
+    }
+
+private:
+    size_t size_ = 0;
+};
+
+// With calls, stack values 0..13 live in xmm2..xmm15, deeper ones in their
+// home cells of the run's storage; xmm0 and xmm1 are scratch and carry
+// arguments. Without calls, see Emitter::Stage.
+constexpr int kRegisters = 14;
+constexpr int kStateInRegisters = 6; // x and y1..y6 arrive in xmm1..xmm7
+constexpr int kMaxArgs = 8; // passed in xmm0..xmm7
+
+// Bytes one step may take at most (a call also spills and reloads the
+// registers below its arguments).
+std::size_t StepBound(const FormulaStep& s)
+{
+    const std::size_t spills = static_cast<std::size_t>(std::min(s.depth, kRegisters));
+    const bool calls = s.op == FormulaOp::Call || s.op == FormulaOp::CallMany || s.op == FormulaOp::Pow;
+    return 96 + (calls ? 18 * spills + 10 * kMaxArgs : 0) + 16; // and a constant
+}
+
+// A power of two whose reciprocal is a normal number, itself a power of two.
+bool ExactReciprocal(double c)
+{
+    int exponent = 0;
+    const double mantissa = std::frexp(c, &exponent);
+    return (mantissa == 0.5 || mantissa == -0.5) && std::isnormal(c) && std::isnormal(1.0 / c);
+}
+
+class Emitter : public CodeGenerator {
+public:
+    Emitter(std::size_t size, Allocator* pages) : CodeGenerator(size, DontSetProtectRWE, pages) {}
+
+    void Stage(const StageCode::Programs& programs)
+    {
+        // Without calls nothing clobbers a register between the formulas:
+        // x and y1..y6 stay where they arrived, the slopes k1 and k2 and the
+        // f that later formulas read are kept in registers from xmm15 down.
+        sse_ = true;
+        std::uint32_t readFound = 0; // bit j: some formula reads fj
+        for (const FormulaProgram* p : programs) {
+            if (!p) continue;
+            sse_ = sse_ && !p->callsLibrary;
+            for (const FormulaStep& step : p->steps)
+                if (step.op == FormulaOp::Found) readFound |= 1u << step.arg;
+        }
+        int reserved = 0;
+        if (sse_) {
+            hReg_ = 15 - reserved++;
+            for (int eq = 1; eq <= 2; ++eq)
+                if (programs[static_cast<std::size_t>(eq - 1)]) slopeReg_[eq] = 15 - reserved++;
+            for (int j = 1; j < kMaxEquations && reserved < 6; ++j)
+                if (readFound & (1u << j)) foundReg_[j] = 15 - reserved++;
+            stackBase_ = 9;
+            stackRegs_ = 7 - reserved;
+            scratch_ = xmm8;
+        }
+
+        if (sse_) {
+            // Nothing is called: the arguments stay where they came.
+            movapd(Xmm(hReg_), xmm0);
+        } else {
+            push(rbx);
+            push(r12);
+            push(r13); // with the return address, 32 bytes: calls find the stack 16-byte aligned
+            mov(rbx, rdi);
+            mov(r12, rsi);
+            mov(r13, rdx);
+            state_ = rbx;
+            slopes_ = r12;
+            cells_ = r13;
+            movsd(H(), xmm0);
+        }
+        bool absent = false;
+        for (const FormulaProgram* p : programs) absent = absent || p == nullptr;
+        if (absent) {
+            // An absent formula's slope: h * 0, a zero of h's sign.
+            mulsd(xmm0, Const(0.0));
+            for (int eq = 3; eq <= kMaxEquations; ++eq)
+                if (!programs[static_cast<std::size_t>(eq - 1)]) movsd(Slope(eq), xmm0);
+        }
+        for (int eq = 1; eq <= kMaxEquations; ++eq) {
+            const FormulaProgram* p = programs[static_cast<std::size_t>(eq - 1)];
+            if (!p) continue;
+            Formula(*p);
+            const Xmm result = Xmm(stackBase_);
+            if (foundReg_[eq]) movapd(Xmm(foundReg_[eq]), result);
+            else if (readFound & (1u << eq)) movsd(Found(eq), result);
+            LoadH(xmm0);
+            mulsd(xmm0, result);
+            if (slopeReg_[eq]) movapd(Xmm(slopeReg_[eq]), xmm0);
+            else movsd(Slope(eq), xmm0);
+        }
+        // k1 and k2 are returned in xmm0 and xmm1.
+        for (int eq = 2; eq >= 1; --eq) {
+            const Xmm out = Xmm(eq - 1);
+            if (!programs[static_cast<std::size_t>(eq - 1)]) {
+                LoadH(out);
+                mulsd(out, Const(0.0));
+            } else if (slopeReg_[eq]) {
+                movapd(out, Xmm(slopeReg_[eq]));
+            } else {
+                movsd(out, Slope(eq));
+            }
+        }
+        if (!sse_) {
+            pop(r13);
+            pop(r12);
+            pop(rbx);
+        }
+        ret();
+        align(8);
+        for (auto& [bits, label] : pool_) {
+            L(label);
+            dq(bits);
+        }
+    }
+
+private:
+    using Slot = std::variant<Xmm, Address>;
+
+    Address Home(int d) const { return qword[cells_ + 8 * (FormulaStorage::kStackCell + d)]; }
+    Address Found(int j) const { return qword[cells_ + 8 * j]; }
+    Address H() const { return qword[cells_ + 8 * FormulaStorage::kStepCell]; }
+    Address Slope(int eq) const { return qword[slopes_ + 8 * eq]; }
+    Address StateAt(int i) const { return qword[state_ + 8 * i]; }
+    void LoadH(const Xmm& x)
+    {
+        if (hReg_) movapd(x, Xmm(hReg_));
+        else movsd(x, H());
+    }
+    Slot SlotAt(int d) const { return d < stackRegs_ ? Slot{Xmm(stackBase_ + d)} : Slot{Home(d)}; }
+
+    Address Const(double value)
+    {
+        return qword[rip + pool_[std::bit_cast<std::uint64_t>(value)]];
+    }
+
+    Slot PushedValue(const FormulaStep& s)
+    {
+        switch (s.op) {
+        case FormulaOp::State:
+            if (sse_ && s.arg <= kStateInRegisters) return Xmm(1 + s.arg);
+            return StateAt(s.arg);
+        case FormulaOp::Found:
+            if (foundReg_[s.arg]) return Xmm(foundReg_[s.arg]);
+            return Found(s.arg);
+        default: return Const(s.value);
+        }
+    }
+
+    // A value pushed and not yet moved to its slot: the next operation may
+    // take it straight from memory.
+    void Flush()
+    {
+        if (!pending_) return;
+        const Slot from = PushedValue(*pending_);
+        const Slot to = SlotAt(pending_->depth);
+        pending_ = nullptr;
+        if (const Xmm* reg = std::get_if<Xmm>(&to)) {
+            Load(*reg, from);
+        } else {
+            Load(xmm0, from);
+            movsd(std::get<Address>(to), xmm0);
+        }
+    }
+
+    // x := the value of slot s, a register copy or a load.
+    void Load(const Xmm& x, const Slot& s)
+    {
+        if (const Xmm* reg = std::get_if<Xmm>(&s)) {
+            if (reg->getIdx() != x.getIdx()) movapd(x, *reg);
+        } else {
+            movsd(x, std::get<Address>(s));
+        }
+    }
+
+    // The top operand of a binary operation at depth d (the value at d - 1).
+    template <class F>
+    void WithTop(int d, F f)
+    {
+        const Slot top = pending_ ? PushedValue(*pending_) : SlotAt(d - 1);
+        pending_ = nullptr;
+        std::visit([&](const auto& s) { f(s); }, top);
+    }
+
+    void Load(const Xmm& x, int d) { Load(x, SlotAt(d)); }
+
+    void Store(int d, const Xmm& x)
+    {
+        std::visit(
+            [&](const auto& s) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(s)>, Xmm>) {
+                    if (s.getIdx() != x.getIdx()) movapd(s, x);
+                } else {
+                    movsd(s, x);
+                }
+            },
+            SlotAt(d));
+    }
+
+    // a := a op b, a at depth - 2, b on top.
+    template <class Op>
+    void Arith(int depth, Op op)
+    {
+        const int a = depth - 2;
+        const bool inRegister = a < stackRegs_;
+        const Xmm target = inRegister ? Xmm(stackBase_ + a) : xmm0;
+        if (!inRegister) movsd(xmm0, Home(a));
+        WithTop(depth, [&](const auto& b) { op(target, b); });
+        if (!inRegister) movsd(Home(a), xmm0);
+    }
+
+    // a := (a pred b) ? 1 : 0, pred one of cmpsd's; swapped: b pred a.
+    void Compare(int depth, int pred, bool swapped)
+    {
+        const int a = depth - 2;
+        if (!swapped) {
+            Load(xmm0, a);
+            WithTop(depth, [&](const auto& b) { cmpsd(xmm0, b, static_cast<uint8_t>(pred)); });
+        } else {
+            WithTop(depth, [&](const auto& b) {
+                if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Xmm>) movapd(xmm0, b);
+                else movsd(xmm0, b);
+            });
+            std::visit([&](const auto& s) { cmpsd(xmm0, s, static_cast<uint8_t>(pred)); }, SlotAt(a));
+        }
+        movsd(scratch_, Const(1.0));
+        andpd(xmm0, scratch_);
+        Store(a, xmm0);
+    }
+
+    // a := (a != 0) and/or (b != 0), as 1 or 0.
+    void Logic(int depth, bool both)
+    {
+        const int a = depth - 2;
+        WithTop(depth, [&](const auto& b) {
+            if constexpr (std::is_same_v<std::decay_t<decltype(b)>, Xmm>) movapd(scratch_, b);
+            else movsd(scratch_, b);
+        });
+        cmpneqsd(scratch_, Const(0.0));
+        Load(xmm0, a);
+        cmpneqsd(xmm0, Const(0.0));
+        if (both) andpd(xmm0, scratch_);
+        else orpd(xmm0, scratch_);
+        movsd(scratch_, Const(1.0));
+        andpd(xmm0, scratch_);
+        Store(a, xmm0);
+    }
+
+    void CallAddress(void (*fn)())
+    {
+        mov(rax, reinterpret_cast<std::uint64_t>(fn));
+        call(rax);
+    }
+
+    // Every register slot below `below` to its home, or back.
+    void Spill(int below)
+    {
+        for (int d = 0; d < std::min(below, stackRegs_); ++d) movsd(Home(d), Xmm(stackBase_ + d));
+    }
+    void Reload(int below)
+    {
+        for (int d = 0; d < std::min(below, stackRegs_); ++d) movsd(Xmm(stackBase_ + d), Home(d));
+    }
+
+    void Call(int depth, int argc, void (*fn)())
+    {
+        const int first = depth - argc;
+        Spill(first);
+        for (int i = 0; i < argc; ++i) Load(Xmm(i), first + i);
+        CallAddress(fn);
+        Store(first, xmm0);
+        Reload(first);
+    }
+
+    void CallMany(int depth, int argc, void (*fn)())
+    {
+        const int first = depth - argc;
+        Spill(depth); // the arguments lie in their homes, one after another
+        lea(rdi, Home(first));
+        mov(esi, argc);
+        CallAddress(fn);
+        Store(first, xmm0);
+        Reload(first);
+    }
+
+    void Formula(const FormulaProgram& p)
+    {
+        const std::size_t n = p.steps.size();
+        std::vector<Label> labels(n + 1);
+        std::vector<bool> target(n + 1, false);
+        for (const FormulaStep& s : p.steps)
+            if (s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero) target[static_cast<std::size_t>(s.arg)] = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            const FormulaStep& s = p.steps[i];
+            if (target[i]) {
+                Flush();
+                L(labels[i]);
+            }
+            const int depth = s.depth;
+            switch (s.op) {
+            case FormulaOp::State:
+            case FormulaOp::Found:
+            case FormulaOp::Number:
+                Flush();
+                pending_ = &s;
+                break;
+            case FormulaOp::Add: Arith(depth, [&](const Xmm& a, const auto& b) { addsd(a, b); }); break;
+            case FormulaOp::Sub: Arith(depth, [&](const Xmm& a, const auto& b) { subsd(a, b); }); break;
+            case FormulaOp::Mul:
+                if (pending_ && pending_->op == FormulaOp::Number && pending_->value == 1.0) {
+                    pending_ = nullptr; // a * 1 is a, bit for bit, and raises nothing
+                    break;
+                }
+                Arith(depth, [&](const Xmm& a, const auto& b) { mulsd(a, b); });
+                break;
+            case FormulaOp::Div:
+                if (pending_ && pending_->op == FormulaOp::Number && ExactReciprocal(pending_->value)) {
+                    // a / 2^n and a * 2^-n round the same exact value once:
+                    // the same result and the same flags, without a division.
+                    const double r = 1.0 / pending_->value;
+                    pending_ = nullptr;
+                    Arith(depth, [&](const Xmm& a, const auto&) { mulsd(a, Const(r)); });
+                    break;
+                }
+                Arith(depth, [&](const Xmm& a, const auto& b) { divsd(a, b); });
+                break;
+            // cmpsd's predicates: 0 equal (quiet), 1 less (signalling),
+            // 2 less or equal (signalling), 4 not equal (quiet), as C's
+            // comparisons raise their flags.
+            case FormulaOp::Lt: Compare(depth, 1, false); break;
+            case FormulaOp::Le: Compare(depth, 2, false); break;
+            case FormulaOp::Gt: Compare(depth, 1, true); break;
+            case FormulaOp::Ge: Compare(depth, 2, true); break;
+            case FormulaOp::Eq: Compare(depth, 0, false); break;
+            case FormulaOp::Ne: Compare(depth, 4, false); break;
+            case FormulaOp::And: Logic(depth, true); break;
+            case FormulaOp::Or: Logic(depth, false); break;
+            case FormulaOp::Pow:
+                Flush();
+                Call(depth, 2, s.fn);
+                break;
+            case FormulaOp::Call:
+                Flush();
+                Call(depth, s.arg, s.fn);
+                break;
+            case FormulaOp::CallMany:
+                Flush();
+                CallMany(depth, s.arg, s.fn);
+                break;
+            case FormulaOp::JumpIfZero: {
+                Flush();
+                Label nonzero;
+                const int c = depth - 1;
+                const Xmm x = c < stackRegs_ ? Xmm(stackBase_ + c) : xmm0;
+                if (c >= stackRegs_) movsd(xmm0, Home(c));
+                xorpd(scratch_, scratch_);
+                ucomisd(x, scratch_);
+                jp(nonzero); // unordered: not equal to 0
+                je(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
+                L(nonzero);
+                break;
+            }
+            case FormulaOp::Jump:
+                Flush();
+                jmp(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
+                break;
+            }
+        }
+        Flush();
+        L(labels[n]);
+    }
+
+    const FormulaStep* pending_ = nullptr;
+    std::map<std::uint64_t, Label> pool_;
+    bool sse_ = false;           // no formula calls the library
+    Reg64 state_ = rdi, slopes_ = rsi, cells_ = rdx; // the arguments, or where calls keep them
+    int hReg_ = 0;               // a register holding h, or 0
+    int stackBase_ = 2;          // stack slot d lives in xmm(stackBase_ + d)...
+    int stackRegs_ = kRegisters; // ...while d < stackRegs_
+    Xmm scratch_ = xmm1;         // besides xmm0
+    int slopeReg_[kMaxEquations + 1]{}; // a register holding k1 or k2, or 0
+    int foundReg_[kMaxEquations + 1]{}; // a register holding fj, or 0
+};
+
+bool Generatable(const StageCode::Programs& programs, std::size_t& bound)
+{
+    bound = 256 + 64 * kMaxEquations;
+    for (const FormulaProgram* p : programs) {
+        if (!p) continue;
+        for (const FormulaStep& s : p->steps) {
+            if (s.op == FormulaOp::Call && s.arg > kMaxArgs) return false;
+            bound += StepBound(s);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+struct StageCode::Impl {
+    CodePages pages; // outlives the code below, which frees into it
+    Emitter code;
+    Impl(std::size_t size) : code(size, &pages) {}
+};
+
+std::unique_ptr<const StageCode> StageCode::Generate(const Programs& programs)
+{
+    std::size_t bound = 0;
+    if (!Generatable(programs, bound)) return nullptr;
+    try {
+        auto impl = std::make_unique<Impl>(bound);
+        impl->code.Stage(programs);
+        impl->code.ready();
+        if (!impl->code.setProtectModeRE(false)) return nullptr;
+        const Fn fn = impl->code.getCode<Fn>();
+        return std::unique_ptr<const StageCode>(new StageCode(std::move(impl), fn));
+    } catch (const Xbyak::Error&) {
+        return nullptr; // no memory, no such pages, or the code did not fit: the walk runs instead
+    }
+}
+
+std::size_t StageCode::Size() const { return impl_->code.getSize(); }
+
+#else
+
+struct StageCode::Impl {};
+
+std::unique_ptr<const StageCode> StageCode::Generate(const Programs&) { return nullptr; }
+
+std::size_t StageCode::Size() const { return 0; }
+
+#endif
+
+StageCode::StageCode(std::unique_ptr<Impl> impl, Fn fn) : impl_(std::move(impl)), fn_(fn) {}
+
+StageCode::~StageCode() = default;

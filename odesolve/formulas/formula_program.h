@@ -1,0 +1,104 @@
+#pragma once
+// A checked formula as a program of our own: muparser's postfix code read
+// once after checking, each variable's address replaced by its slot (x and
+// y1..y10 in the stage's state, fj in the run's storage). A program is never
+// changed after it is made; every run evaluates it in storage of its own, by
+// the walk below or by the code generated from it (formula_jit.h), which do
+// the same IEEE operations in the same order as muparser with its optimizer
+// off.
+
+#include "odesolve/solver/initval.h"
+
+#include "platform/errors.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mu {
+class ParserBase;
+}
+
+enum class FormulaOp : std::uint8_t {
+    State,  // push v[arg]: x is 0, y1..y10 are 1..10
+    Found,  // push f of equation arg, found earlier in the same stage
+    Number, // push value
+    Add,
+    Sub,
+    Mul,
+    Div,
+    Pow,
+    Lt,
+    Le,
+    Gt,
+    Ge,
+    Eq,
+    Ne,
+    And,
+    Or,
+    Call,       // pop arg values, push fn(values...)
+    CallMany,   // pop arg values, push fn(&first, arg)
+    JumpIfZero, // pop; when it is 0, go on at step arg
+    Jump,       // go on at step arg
+};
+
+struct FormulaStep {
+    FormulaOp op = FormulaOp::Number;
+    std::int32_t arg = 0;
+    std::int32_t depth = 0; // values on the stack before this step
+    double value = 0.0;
+    void (*fn)() = nullptr; // the library's own function, its type erased
+};
+
+struct FormulaProgram {
+    std::vector<FormulaStep> steps;
+    int depth = 0;             // the most values on the stack at once
+    bool callsLibrary = false; // some step calls a function of the library
+};
+
+// A run's own storage: the value of each equation at the current stage
+// (cells[1..10]) and the evaluation stack; the generated code keeps h there too.
+class FormulaStorage {
+public:
+    static constexpr int kStackCell = kMaxEquations + 2;
+    static constexpr int kStepCell = kMaxEquations + 1;
+    explicit FormulaStorage(int depth) : cells_(static_cast<std::size_t>(kStackCell + depth + 1), 0.0) {}
+    double* Found() { return cells_.data(); }
+    double* Stack() { return cells_.data() + kStackCell; }
+    double* Cells() { return cells_.data(); }
+
+private:
+    std::vector<double> cells_;
+};
+
+// The addresses the parser's variables were bound to: state[0..10] for x,
+// y1..y10, found[j] for fj. present: bit j set when equation j has a formula;
+// an fj of an absent one reads as 0. Throws platform::Error for code it
+// does not know.
+FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* state, const double* found,
+                                std::uint32_t present);
+
+// A fault that the checked walk found in equation `Equation()` at the
+// stage state `State()` (x is `X()`); its message is the fault's own.
+class FormulaFault : public platform::FloatError {
+public:
+    // where: what the message names before the fault, e.g. "y2' at x = 0.5".
+    FormulaFault(platform::FloatFault fault, int equation, const TStateVector& state, const std::string& where)
+        : FloatError(fault, where), equation_(equation), state_(state)
+    {
+    }
+    int Equation() const noexcept { return equation_; }
+    double X() const noexcept { return state_[0]; }
+    const TStateVector& State() const noexcept { return state_; }
+
+private:
+    int equation_;
+    TStateVector state_;
+};
+
+// The program's value at the state v. checked: the status flags are tested
+// after every step and the first fault throws platform::FloatError; call it
+// with the flags clear.
+double WalkFormula(const FormulaProgram& program, const TStateVector& v, const double* found, double* stack);
+double WalkFormulaChecked(const FormulaProgram& program, const TStateVector& v, const double* found,
+                          double* stack);

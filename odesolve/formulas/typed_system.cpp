@@ -1,0 +1,491 @@
+#include "odesolve/formulas/typed_system.h"
+
+#include "odesolve/formulas/formula_jit.h"
+#include "odesolve/formulas/formula_program.h"
+#include "odesolve/solver/rk4.h"
+
+#include "platform/errors.h"
+#include "platform/floatconv.h"
+#include "platform/fpfault.h"
+
+#include <muParser.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <set>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+
+namespace {
+
+// The built-in model, with "." for the decimal separator.
+const char* const kModelFormulas[3] = {"((1 - y3) * 0.135 - y1) / 1.2", "(f1 * 1.0 + y1 - y2) / 0.5", "y2"};
+
+// One byte stands for the decimal separator in a formula: "," where the
+// locale writes ",", and "." wherever else, whatever the locale's own
+// separator is (a formula is ASCII, and "٫" is not).
+char DecimalChar(const std::string& sep) { return sep == "," ? ',' : '.'; }
+char ArgumentChar(const std::string& sep) { return DecimalChar(sep) == ',' ? ';' : ','; }
+
+// Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "y" + a
+// temporary string when it inlines the insert at the front.
+std::string Joined(std::initializer_list<std::string_view> parts)
+{
+    std::string out;
+    for (std::string_view p : parts) out.append(p.data(), p.size());
+    return out;
+}
+
+std::string Indexed(std::string_view letter, int n) { return Joined({letter, std::to_string(n)}); }
+
+std::string WithSeparator(std::string_view text, char dec)
+{
+    std::string out(text);
+    std::replace(out.begin(), out.end(), '.', dec);
+    return out;
+}
+
+std::string EquationName(int eq) { return Joined({Indexed("y", eq), "'"}); }
+
+// The parser reads numbers through one process-wide locale (SetDecSep
+// changes it for every parser alike), so each parser sets its separators
+// right before it parses; nothing parses on another thread.
+void UseSeparators(mu::Parser& parser, char dec, char arg)
+{
+    parser.SetDecSep(dec);
+    parser.SetThousandsSep(0);
+    parser.SetArgSep(arg);
+}
+
+double Sign(double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; }
+double Ln(double v) { return std::log(v); }
+
+// Every function of one value a formula may name, as the C library defines
+// it: the parser's own differ in the last bit (atanh, log2), round
+// halves up in rint and keep -0 in abs. "log" is the natural logarithm, as
+// "ln". Each evaluation path calls these.
+constexpr std::pair<const char*, double (*)(double)> kFunctions[] = {
+    {"sin", ::sin},     {"cos", ::cos},     {"tan", ::tan},     {"asin", ::asin},   {"acos", ::acos},
+    {"atan", ::atan},   {"sinh", ::sinh},   {"cosh", ::cosh},   {"tanh", ::tanh},   {"asinh", ::asinh},
+    {"acosh", ::acosh}, {"atanh", ::atanh}, {"exp", ::exp},     {"ln", Ln},         {"log", Ln},
+    {"log10", ::log10}, {"log2", ::log2},   {"sqrt", ::sqrt},   {"abs", ::fabs},    {"rint", ::rint},
+    {"sign", Sign},
+};
+double Atan2(double y, double x) { return std::atan2(y, x); }
+
+std::string Quoted(const std::string& name)
+{
+    constexpr std::size_t kShown = 32;
+    return "\"" + (name.size() > kShown ? name.substr(0, kShown) + "..." : name) + "\"";
+}
+
+bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsNameChar(char c) { return IsNameStart(c) || IsDigit(c); }
+
+// "f3" -> 3, anything else -> 0.
+int FNumber(const std::string& name)
+{
+    if (name.size() < 2 || name.size() > 3 || name[0] != 'f') return 0;
+    int n = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (!IsDigit(name[i])) return 0;
+        n = n * 10 + (name[i] - '0');
+    }
+    return name[1] == '0' ? 0 : n;
+}
+
+bool IsNumberStart(const std::string& text, std::size_t p, char dec)
+{
+    return IsDigit(text[p]) || (text[p] == dec && p + 1 < text.size() && IsDigit(text[p + 1]));
+}
+
+// Past the number at p, with its exponent.
+std::size_t NumberEnd(const std::string& text, std::size_t p, char dec)
+{
+    while (p < text.size() && (IsDigit(text[p]) || text[p] == dec)) ++p;
+    if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+        std::size_t q = p + 1;
+        if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
+        if (q < text.size() && IsDigit(text[q])) {
+            p = q;
+            while (p < text.size() && IsDigit(text[p])) ++p;
+        }
+    }
+    return p;
+}
+
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The position a user counts, from 1, of the byte at p of UTF-8 text.
+std::size_t PositionOf(const std::string& text, std::size_t p)
+{
+    std::size_t chars = 0;
+    for (std::size_t i = 0; i < p && i < text.size(); ++i)
+        if (!IsContinuation(static_cast<unsigned char>(text[i]))) ++chars;
+    return chars + 1;
+}
+
+std::string PositionText(const std::string& text, std::size_t p)
+{
+    return Joined({"position ", std::to_string(PositionOf(text, p))});
+}
+
+// The code point at p and the bytes it takes (an unreadable byte counts as one).
+std::pair<char32_t, std::size_t> CodePointAt(const std::string& text, std::size_t p)
+{
+    const auto lead = static_cast<unsigned char>(text[p]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || p + length > text.size()) return {0xFFFD, 1};
+    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        const auto c = static_cast<unsigned char>(text[p + i]);
+        if (!IsContinuation(c)) return {0xFFFD, 1};
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    return {cp, length};
+}
+
+// What a character that shows as nothing, or as a plain space, is.
+const char* InvisibleName(char32_t cp)
+{
+    switch (cp) {
+    case 0x09: return "a tab";
+    case 0x0A: case 0x0D: return "a line break";
+    case 0xA0: return "a no-break space";
+    case 0xAD: return "a soft hyphen";
+    case 0x2007: return "a figure space";
+    case 0x2009: return "a thin space";
+    case 0x200B: return "a zero-width space";
+    case 0x200C: case 0x200D: return "a zero-width joiner";
+    case 0x200E: case 0x200F: return "a direction mark";
+    case 0x202F: return "a narrow no-break space";
+    case 0x2060: return "a word joiner";
+    case 0x3000: return "an ideographic space";
+    case 0xFEFF: return "a byte order mark";
+    case 0xFFFD: return "a byte that is no character";
+    default: break;
+    }
+    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return "a control character";
+    if (cp >= 0x2000 && cp <= 0x200A) return "a space";
+    if (cp >= 0x2028 && cp <= 0x202E) return "a layout control";
+    return nullptr;
+}
+
+std::string CodeName(char32_t cp)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
+    return buffer;
+}
+
+// `the character "é" at position 3` or `a no-break space (U+00A0) at position 3`.
+std::string CharacterAt(const std::string& text, std::size_t p)
+{
+    const auto [cp, length] = CodePointAt(text, p);
+    if (const char* name = InvisibleName(cp))
+        return Joined({name, " (", CodeName(cp), ") at ", PositionText(text, p)});
+    return Joined({"the character \"", std::string_view(text).substr(p, length), "\" at ", PositionText(text, p)});
+}
+
+// Plain ASCII only, every name known, fj only below eq, no assignment, the
+// formula's decimal separator; throws the first fault found.
+void ScanFormula(int eq, const std::string& text, char dec, const std::set<std::string>& known)
+{
+    const std::string who = EquationName(eq) + ": ";
+    for (std::size_t p = 0; p < text.size();) {
+        const char c = text[p];
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            throw platform::Error(who + CharacterAt(text, p) + " cannot be used in a formula");
+        if (IsNumberStart(text, p, dec)) {
+            p = NumberEnd(text, p, dec); // its letters are no names
+            continue;
+        }
+        if (c == '.' && dec == ',')
+            throw platform::Error(who + "\".\" at " + PositionText(text, p)
+                                  + ": numbers here are written with \",\" as the decimal separator");
+        if (IsNameStart(c)) {
+            std::size_t end = p;
+            while (end < text.size() && IsNameChar(text[end])) ++end;
+            const std::string name = text.substr(p, end - p);
+            if (const int j = FNumber(name); j >= 1 && j <= kMaxEquations - 1) {
+                if (j >= eq)
+                    throw platform::Error(who + "\"" + name + "\" refers to equation " + std::to_string(j)
+                                          + "; a formula can use only the f of equations below its own");
+            } else if (!known.count(name)) {
+                throw platform::Error(who + "unknown name " + Quoted(name));
+            }
+            p = end;
+            continue;
+        }
+        if (c == '=') {
+            const bool compares = (p + 1 < text.size() && text[p + 1] == '=')
+                                  || (p > 0 && std::strchr("=<>!", text[p - 1]) != nullptr);
+            if (!compares)
+                throw platform::Error(who + "\"=\" at " + PositionText(text, p)
+                                      + " would assign; use \"==\" to compare");
+        }
+        ++p;
+    }
+}
+
+// The parser's complaint in our words: its kind and where, counted from 1.
+std::string ParserFault(const mu::Parser::exception_type& e, const std::string& text)
+{
+    const std::string token = e.GetToken();
+    const auto pos = static_cast<std::size_t>(e.GetPos());
+    const std::string at = pos < text.size() ? " at " + PositionText(text, pos) : " at the end";
+    const std::string what = token.empty() ? std::string() : " " + Quoted(token);
+    switch (e.GetCode()) {
+    case mu::ecUNEXPECTED_OPERATOR:
+    case mu::ecUNEXPECTED_ARG_SEP:
+    case mu::ecUNEXPECTED_ARG:
+    case mu::ecUNEXPECTED_VAL:
+    case mu::ecUNEXPECTED_VAR:
+    case mu::ecUNEXPECTED_FUN:
+    case mu::ecUNEXPECTED_PARENS:
+    case mu::ecUNEXPECTED_CONDITIONAL:
+    case mu::ecMISPLACED_COLON:
+    case mu::ecUNASSIGNABLE_TOKEN:
+        return "unexpected" + what + at;
+    case mu::ecUNEXPECTED_EOF:
+    case mu::ecVAL_EXPECTED:
+        return "a value is missing" + at;
+    case mu::ecMISSING_PARENS:
+        return "a \")\" is missing" + at;
+    case mu::ecMISSING_ELSE_CLAUSE:
+        return "\"?\" needs its \":\"" + at;
+    case mu::ecTOO_MANY_PARAMS:
+        return "too many values for" + what;
+    case mu::ecTOO_FEW_PARAMS:
+        return "too few values for" + what;
+    case mu::ecEXPRESSION_TOO_LONG:
+        return Joined({"longer than ", std::to_string(mu::MaxLenExpression), " characters"});
+    case mu::ecIDENTIFIER_TOO_LONG:
+        return Joined({"a name longer than ", std::to_string(mu::MaxLenIdentifier), " characters", at});
+    default:
+        return "cannot be read" + at;
+    }
+}
+
+} // namespace
+
+TEquationTexts BuiltInFormulas(const std::string& sep)
+{
+    TEquationTexts texts;
+    for (int i = 0; i < kMaxEquations; ++i)
+        texts[static_cast<std::size_t>(i)] = i < 3 ? WithSeparator(kModelFormulas[i], DecimalChar(sep)) : "0";
+    return texts;
+}
+
+TEquationTexts BuiltInStartingValues(const std::string&)
+{
+    TEquationTexts texts;
+    texts.fill("0");
+    return texts;
+}
+
+std::string FormulaHelp(const std::string& sep)
+{
+    const std::string dec(1, DecimalChar(sep)), arg(1, ArgumentChar(sep));
+    return "Names: x, y1 ... y10, and f1 ... f9 for the value of a lower-numbered equation "
+           "at the same point (in y3', f1 and f2). Equations above NumEq take no part.\n"
+           "Operators: + - * / ^ (power), comparisons (< <= > >= == !=, 1 when true), && || "
+           "and a ? b : c; numbers as 2" + dec + "5 or 1e-3.\n"
+           "Functions, as in C: sin cos tan asin acos atan sinh cosh tanh asinh acosh atanh (radians), "
+           "atan2(y" + arg + " x), exp, ln and log (natural), log10, log2, sqrt, abs, "
+           "sign (-1, 0 or 1), rint (to the nearest whole number, halves to even), "
+           "and min max sum avg of values separated by \"" + arg + "\".\n"
+           "Constants: pi, _e. An empty formula is 0.";
+}
+
+TypedSystem::~TypedSystem() = default;
+
+TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, int numEq, Evaluation evaluation)
+    : separator_(sep)
+{
+    const char dec = DecimalChar(sep);
+    const char arg = ArgumentChar(sep);
+    // Names a formula may use, besides x, y1..y10 and f1..f9.
+    std::set<std::string> known{"x", "pi"};
+    for (int i = 1; i <= kMaxEquations; ++i) known.insert(Indexed("y", i));
+    {
+        mu::Parser probe;
+        for (const auto& [name, fun] : probe.GetFunDef()) known.insert(name);
+        for (const auto& [name, value] : probe.GetConst()) known.insert(name);
+    }
+
+    // What the parser's variables are bound to while checking; the programs
+    // name them by slot, so nothing here is read after the constructor.
+    std::array<double, kMaxEquations + 1> state{};
+    std::array<double, kMaxEquations + 1> found{};
+    std::uint32_t present = 0; // bit j: equation j has a formula
+
+    platform::fp::FaultScope scope; // what a trial evaluation raises is not the caller's
+    // Equations above numEq take no part: neither checked nor evaluated, each counts as 0.
+    const int checked = std::clamp(numEq, 0, kMaxEquations);
+    for (int eq = 1; eq <= checked; ++eq) {
+        const std::string& text = texts[static_cast<std::size_t>(eq - 1)];
+        const std::string who = EquationName(eq) + ": ";
+        const std::size_t first = text.find_first_not_of(' ');
+        const std::string trimmed =
+            first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') + 1 - first);
+        if (trimmed.empty() || trimmed == "0") continue; // 0, which no evaluation needs to compute
+
+        ScanFormula(eq, text, dec, known);
+        mu::Parser parser;
+        try {
+            parser.EnableOptimizer(false); // folding constants would hide their faults
+            UseSeparators(parser, dec, arg);
+            for (const auto& [name, function] : kFunctions) parser.DefineFun(name, function);
+            parser.DefineFun("atan2", Atan2);
+            // The library's own _pi stops at 13 digits.
+            for (const char* name : {"pi", "_pi"}) parser.DefineConst(name, 3.141592653589793238462643);
+            parser.DefineVar("x", &state[0]);
+            for (int i = 1; i <= kMaxEquations; ++i)
+                parser.DefineVar(Indexed("y", i), &state[static_cast<std::size_t>(i)]);
+            for (int j = 1; j < eq; ++j) parser.DefineVar(Indexed("f", j), &found[static_cast<std::size_t>(j)]);
+            parser.SetExpr(text);
+            parser.Eval(); // parses now, so that every fault of the text shows here
+            if (parser.GetNumResults() != 1)
+                throw platform::Error(who + "one value expected; \"" + std::string(1, arg)
+                                      + "\" separates values only inside a function's parentheses");
+            auto program = std::make_unique<FormulaProgram>(
+                TranslateFormula(parser, state.data(), found.data(), present));
+            depth_ = std::max(depth_, program->depth);
+            callsLibrary_ = callsLibrary_ || program->callsLibrary;
+            programs_[static_cast<std::size_t>(eq - 1)] = std::move(program);
+            present |= 1u << eq;
+        } catch (const mu::Parser::exception_type& e) {
+            throw platform::Error(who + ParserFault(e, text));
+        } catch (const platform::Error& e) {
+            if (std::string(e.what()).rfind(who, 0) == 0) throw;
+            throw platform::Error(who + e.what());
+        }
+    }
+    if (evaluation == Evaluation::GeneratedWherePossible) {
+        StageCode::Programs programs{};
+        for (std::size_t i = 0; i < programs.size(); ++i) programs[i] = programs_[i].get();
+        code_ = StageCode::Generate(programs);
+    }
+}
+
+// One stage: equations 1 to 10 in order, as the general entry calls a
+// table's entries; each fj is found before it is named. The plain stage runs
+// the generated code or the walk; the checked one, which replays a faulting
+// step, always walks, testing the flags after every operation, and names the
+// equation of the first fault. kSseOnly: no formula calls the library, so the
+// SSE status register holds every flag a stage can raise.
+template <bool kSse>
+struct TypedSystem::StageEval {
+    static constexpr bool kSseOnly = kSse;
+    static constexpr bool kXOnGrid = true; // formulas may read x: no drift from the grid
+    const TypedSystem& system;
+    FormulaStorage& storage;
+
+    template <class A>
+    [[gnu::always_inline]] void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
+    {
+        if constexpr (std::is_same_v<A, platform::fp::PlainArith>) {
+            if (const StageCode* code = system.code_.get()) {
+                code->Run(v, h, k.data(), storage);
+                return;
+            }
+        }
+        Walk<A>(v, h, k);
+    }
+
+    // Apart, so that the generated code's call stays small enough to inline.
+    template <class A>
+    [[gnu::noinline]] void Walk(const TStateVector& v, double h, TSlopes& k) const
+    {
+        const TypedSystem& s = system;
+        double* found = storage.Found();
+        double* stack = storage.Stack();
+        for (int eq = 1; eq <= kMaxEquations; ++eq) {
+            const FormulaProgram* program = s.programs_[static_cast<std::size_t>(eq - 1)].get();
+            if (!program) {
+                k[static_cast<std::size_t>(eq)] = A::Mul(h, 0.0); // an empty formula's f stays 0 too
+                continue;
+            }
+            if constexpr (std::is_same_v<A, platform::fp::PlainArith>) {
+                const double f = WalkFormula(*program, v, found, stack);
+                found[eq] = f;
+                k[static_cast<std::size_t>(eq)] = A::Mul(h, f);
+            } else {
+                try {
+                    const double f = WalkFormulaChecked(*program, v, found, stack);
+                    found[eq] = f;
+                    k[static_cast<std::size_t>(eq)] = A::Mul(h, f);
+                } catch (const platform::FloatError& e) {
+                    // The replay names the equation and the stage's x.
+                    throw FormulaFault(e.fault(), eq, v,
+                                       EquationName(eq) + " at x = " + platform::FloatToStr(v[0], s.separator_));
+                }
+            }
+        }
+    }
+};
+
+void TypedSystem::StageSlopes(const TStateVector& v, double h, std::array<double, kMaxEquations + 1>& k) const
+{
+    using namespace platform::fp;
+    FormulaStorage storage(depth_);
+    FaultScope scope;
+    const StageEval<false> eval{*this, storage};
+    eval.EvalDerivatives<PlainArith>(v, h, k);
+    Publish(k.data());
+    if (const int raised = RaisedFaults()) {
+        ClearFaults();
+        eval.EvalDerivatives<CheckedArith>(v, h, k);
+        ThrowFault(raised);
+    }
+}
+
+namespace {
+
+// The stepping for each count of equations written out (see FixedEqCount):
+// a typed stage is cheap enough for a rolled loop over the state to show.
+template <class Eval>
+void SolveCounted(const Eval& eval, std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
+                  double LowLimit, double UpperLimit, std::int32_t NumIntervals, TSolutionMatrix& Solution,
+                  std::uint8_t& SolveError, TRunControl* control, PlotTrace* trace)
+{
+    auto run = [&](auto count) {
+        SolveRK4With(eval, count, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
+                     SolveError, control, trace);
+    };
+    switch (NumEq) {
+    case 1: return run(FixedEqCount<1>{});
+    case 2: return run(FixedEqCount<2>{});
+    case 3: return run(FixedEqCount<3>{});
+    case 4: return run(FixedEqCount<4>{});
+    case 5: return run(FixedEqCount<5>{});
+    case 6: return run(FixedEqCount<6>{});
+    case 7: return run(FixedEqCount<7>{});
+    case 8: return run(FixedEqCount<8>{});
+    case 9: return run(FixedEqCount<9>{});
+    case 10: return run(FixedEqCount<10>{});
+    default: return run(EqCount{NumEq}); // refused by the checks
+    }
+}
+
+} // namespace
+
+void TypedSystem::SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
+                           double LowLimit, double UpperLimit, std::int32_t NumIntervals,
+                           TSolutionMatrix& Solution, std::uint8_t& SolveError, TRunControl* control,
+                           PlotTrace* trace) const
+{
+    FormulaStorage storage(depth_); // this run's own
+    if (callsLibrary_)
+        SolveCounted(StageEval<false>{*this, storage}, NumEq, InitialValues, NumReturn, LowLimit, UpperLimit,
+                     NumIntervals, Solution, SolveError, control, trace);
+    else
+        SolveCounted(StageEval<true>{*this, storage}, NumEq, InitialValues, NumReturn, LowLimit, UpperLimit,
+                     NumIntervals, Solution, SolveError, control, trace);
+}

@@ -1,0 +1,82 @@
+#pragma once
+// A system of up to ten right-hand sides typed as formulas: texts in, a
+// checked system the solver runs, or the first error.
+// Formulas are checked by muparser and then run as programs of our own: they
+// read only x and y1..y10 of the stage's state and write only the stage's
+// slopes and the run's own storage.
+
+#include "odesolve/solver/initval.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class PlotTrace;
+
+using TEquationTexts = std::array<std::string, kMaxEquations>; // [i - 1] is equation i
+
+// The built-in model written out, in the locale's number format: its three
+// formulas (the second naming the first as f1) and "0" for the rest.
+TEquationTexts BuiltInFormulas(const std::string& decimalSeparator);
+// "0" for every starting value.
+TEquationTexts BuiltInStartingValues(const std::string& decimalSeparator);
+
+// Names a formula may use, for the help text beside the boxes.
+std::string FormulaHelp(const std::string& decimalSeparator);
+
+struct FormulaProgram;
+class StageCode;
+
+class TypedSystem {
+public:
+    // How the checked formulas run: as code generated for this machine where
+    // it can be (else as below), or always by the walk over their programs.
+    enum class Evaluation : std::uint8_t { GeneratedWherePossible, Walk };
+
+    // Checks equations 1 to numEq in order and throws platform::Error naming
+    // the first bad one, e.g. "y2': unknown name "z"". An empty formula is 0,
+    // and so is every equation above numEq, unchecked. A fault in a run names
+    // the equation and the stage's x, written with decimalSeparator.
+    // After checking nothing in the system changes: copies of a session may
+    // share it, each run evaluating in storage of its own.
+    TypedSystem(const TEquationTexts& formulas, const std::string& decimalSeparator, int numEq = kMaxEquations,
+                Evaluation evaluation = Evaluation::GeneratedWherePossible);
+    // All ten equations, run as `evaluation` says.
+    TypedSystem(const TEquationTexts& formulas, const std::string& decimalSeparator, Evaluation evaluation)
+        : TypedSystem(formulas, decimalSeparator, kMaxEquations, evaluation)
+    {
+    }
+    ~TypedSystem();
+    TypedSystem(const TypedSystem&) = delete;
+    TypedSystem& operator=(const TypedSystem&) = delete;
+
+    // Whether the formulas run as generated code.
+    bool RunsGeneratedCode() const { return code_ != nullptr; }
+
+    // One stage as a run evaluates it: k[i] = h * (equation i)(v) for i = 1..10
+    // in order, each fj the value found before it at v. The first
+    // floating-point fault throws FormulaFault (formula_program.h) naming its
+    // equation; k is then unspecified.
+    void StageSlopes(const TStateVector& v, double h, std::array<double, kMaxEquations + 1>& k) const;
+
+    // SolveSystemRK4 over a table of these right-hand sides: the same rows
+    // and the same faults, with each formula evaluated once per stage (an fj
+    // is the value found earlier in the same stage) and the first faulting
+    // operation reported in evaluation order.
+    void SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
+                  double LowLimit, double UpperLimit, std::int32_t NumIntervals, TSolutionMatrix& Solution,
+                  std::uint8_t& SolveError, TRunControl* control = nullptr,
+                  PlotTrace* trace = nullptr) const;
+
+private:
+    template <bool kSseOnly>
+    struct StageEval;
+
+    std::string separator_; // the locale's, for the x in a fault's message
+    // [i - 1]: equation i's program, null for an absent formula (0).
+    std::array<std::unique_ptr<const FormulaProgram>, kMaxEquations> programs_;
+    std::unique_ptr<const StageCode> code_;
+    int depth_ = 0;             // the deepest program's stack
+    bool callsLibrary_ = false; // some formula calls a library function
+};

@@ -1,0 +1,110 @@
+#include "odesolve/run/session.h"
+
+#include "odesolve/solver/model.h"
+
+#include "platform/errors.h"
+#include "platform/floatconv.h"
+#include "platform/trunc.h"
+
+#include <algorithm>
+#include <limits>
+
+const char* SolveErrorMessage(std::uint8_t code)
+{
+    switch (code) {
+    case kReturnBelowOne: return "NumReturn must be at least 1.";
+    case kReturnAboveIntervals: return "NumReturn must not exceed NumIntervals.";
+    case kEqBelowOne: return "NumEq must be at least 1.";
+    case kEmptyInterval: return "LowLimit and UpperLimit must differ.";
+    case kEqAboveTable: return "NumEq must not exceed 10.";
+    case kReturnAboveRows: return "NumReturn must not exceed 50.";
+    default: return "";
+    }
+}
+
+std::int32_t ReadCount(const std::string& text, const char* name, const std::string& decimalSeparator)
+{
+    const std::int64_t whole = platform::Trunc(platform::StrToFloat(text, decimalSeparator));
+    if (whole < std::numeric_limits<std::int32_t>::min() || whole > std::numeric_limits<std::int32_t>::max())
+        throw platform::Error("'" + text + "' is out of range for " + name);
+    return static_cast<std::int32_t>(whole);
+}
+
+void IntegratorSession::ResetInputs()
+{
+    NumEq = NumIntervals = NumReturn = 0;
+    LowLimit = UpperLimit = 0.0;
+    InitialValues.fill(0.0);
+    SolveError = 0;
+    SolvedSystem = RightHandSides::BuiltInModel;
+    Typed.reset();
+    FormulaTexts = {};
+}
+
+void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, const std::string& sep)
+{
+    LowLimit = platform::StrToFloat(texts[0], sep);
+    UpperLimit = platform::StrToFloat(texts[1], sep);
+    NumIntervals = ReadCount(texts[2], "NumIntervals", sep);
+    NumReturn = ReadCount(texts[3], "NumReturn", sep);
+    NumEq = ReadCount(texts[4], "NumEq", sep);
+    InitialValues[0] = LowLimit;
+    // The state has room for 50 dependent values, whatever NumEq says.
+    const std::int32_t last = std::min<std::int32_t>(NumEq, 50);
+    for (std::int32_t i = 1; i <= last; ++i) InitialValues[static_cast<std::size_t>(i)] = 0.0;
+}
+
+void IntegratorSession::ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
+                                      const std::string& sep)
+{
+    std::shared_ptr<const TypedSystem> typed;
+    if (formulas != BuiltInFormulas(sep)) typed = std::make_shared<TypedSystem>(formulas, sep, NumEq);
+    std::array<double, kMaxEquations> starts{};
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        // The box's name before the reason, the reason's kind kept.
+        std::string box = "y";
+        box += std::to_string(i + 1);
+        box += "(x0)";
+        try {
+            starts[i] = platform::StrToFloat(startingValues[i], sep);
+        } catch (const platform::FloatError& e) {
+            throw platform::FloatError(e.fault(), box);
+        } catch (const platform::ConversionError& e) {
+            throw platform::ConversionError(box + ": " + e.what());
+        }
+    }
+
+    if (typed) {
+        Typed = std::move(typed);
+        SolvedSystem = RightHandSides::Typed;
+    }
+    FormulaTexts = formulas;
+    // Equations above NumEq keep their starting values, as the formulas see them.
+    std::copy(starts.begin(), starts.end(), InitialValues.begin() + 1);
+}
+
+void IntegratorSession::Solve(TRunControl* control, PlotTrace* trace)
+{
+    switch (SolvedSystem) {
+    case RightHandSides::BuiltInModel:
+        SolveModelRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
+                      SolveError, control, trace);
+        break;
+    case RightHandSides::Typed:
+        Typed->SolveRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
+                        SolveError, control, trace);
+        break;
+    }
+    if (SolveError != kSolveOk) throw platform::Error(SolveErrorMessage(SolveError));
+}
+
+std::string IntegratorSession::ResultText(const std::string& sep) const
+{
+    std::string text;
+    const std::int32_t last = std::min<std::int32_t>(NumReturn, kMaxReturn);
+    for (std::int32_t r = 0; r <= last; ++r) {
+        text += platform::FloatToStr(Solution[static_cast<std::size_t>(r)][2], sep);
+        text += '\r';
+    }
+    return text;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The integrator program's state between clicks and the steps of one run:
+// reset, read the five input texts, solve, and the memo's result text. Free
+// of widgets; the window hands in its edit boxes' texts.
+
+#include "odesolve/solver/initval.h"
+#include "odesolve/formulas/typed_system.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+struct IntegratorSession {
+    double LowLimit = 0.0;
+    double UpperLimit = 0.0;
+    std::int32_t NumIntervals = 0;
+    std::int32_t NumReturn = 0;
+    std::int32_t NumEq = 0;
+    TStateVector InitialValues{};
+    TSolutionMatrix Solution{}; // written only by successful runs
+    std::uint8_t SolveError = 0;
+    // The built-in model runs with its formulas compiled in, typed formulas
+    // with their own stepping evaluator.
+    enum class RightHandSides : std::uint8_t { BuiltInModel, Typed };
+    RightHandSides SolvedSystem = RightHandSides::BuiltInModel;
+    // The typed right-hand sides while they differ from the built-in model's;
+    // copies of the session share them, which never change after checking
+    // (each run evaluates in storage of its own).
+    std::shared_ptr<const TypedSystem> Typed;
+    // The formulas as typed for this run (empty before ReadEquations).
+    TEquationTexts FormulaTexts{};
+
+    // The inputs, the starting state and the code to zero; the built-in
+    // model chosen.
+    void ResetInputs();
+
+    // Edit1..Edit5 in order; stops with the error of the first bad text, the
+    // inputs read before it keeping their new values.
+    void ReadInputs(const std::array<std::string, 5>& texts, const std::string& decimalSeparator);
+
+    // After ReadInputs: the formulas up to NumEq, then the ten starting values
+    // of y1..y10, stopping with the error of the first bad one, which names its
+    // box ("y2(x0): ..."). The built-in model's own formulas keep the built-in model.
+    void ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
+                       const std::string& decimalSeparator);
+
+    // Runs the solver; a refused run throws platform::Error with the code's
+    // message, leaving Solution as it was. control, if any, sees the progress
+    // and may stop the run (SolveCancelled). trace, if any, gets what the
+    // plot keeps of the run; it is filled as the run goes, so it is the run's
+    // only if Solve returns.
+    void Solve(TRunControl* control = nullptr, PlotTrace* trace = nullptr);
+
+    // One line per returned row, each y2 followed by a carriage return.
+    std::string ResultText(const std::string& decimalSeparator) const;
+};
+
+// The message for a non-zero solver code.
+const char* SolveErrorMessage(std::uint8_t code);
+
+// A count box's text: truncated towards zero; beyond the 64-bit range an
+// invalid operation, beyond the 32-bit range "'text' is out of range for name".
+std::int32_t ReadCount(const std::string& text, const char* name, const std::string& decimalSeparator);

@@ -1,0 +1,277 @@
+#pragma once
+// The whole solver as a template over its evaluator, the code that computes
+// one stage's slopes: the checks, the fault scope, the step, the stepping and
+// the copy-out are written once here. The arithmetic is a policy too: the
+// plain one runs every step, the checked one replays a step whose flags show
+// a fault, to name the first faulting operation. Each state goes to an
+// observer that keeps what it needs.
+
+#include "odesolve/solver/initval.h"
+#include "odesolve/solver/plot_trace.h"
+#include "odesolve/solver/return_points.h"
+#include "platform/fpfault.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+using TSlopes = std::array<double, kMaxEquations + 1>; // [1..10]; [0] never set or read
+
+// An evaluator has EvalDerivatives<A>(v, h, k): one stage's ten slopes,
+// k[i] := h * (right-hand side i)(v) for i = 1..10, whatever NumEq is.
+
+// Evaluates a table of right-hand sides.
+struct TableEval {
+    // The entries are unknown functions: their flags are read in full.
+    static constexpr bool kSseOnly = false;
+    const TDerivTable& table;
+
+    // One table entry on one state.
+    template <class A>
+    static double CallDeriv(const TStateVector& v, TDerivFunc f)
+    {
+        return A::Call(f, v);
+    }
+
+    template <class A>
+    void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
+    {
+        for (int i = 0; i < kMaxEquations; ++i) {
+            const double f = CallDeriv<A>(v, table[static_cast<std::size_t>(i)]);
+            k[static_cast<std::size_t>(i) + 1] = A::Mul(h, f);
+        }
+    }
+};
+
+struct Rk4Work {
+    TStateVector stage;
+    TSlopes k1, k2, k3, k4;
+};
+
+// The number of equations, known only at run time...
+struct EqCount {
+    int n;
+    int operator()() const { return n; }
+    // f(i) for i = 1..n, in that order.
+    template <class F>
+    void ForEach(F f) const
+    {
+        for (int i = 1; i <= n; ++i) f(i);
+    }
+};
+
+// ...or at compile time, with the loop over the equations written out: at
+// -O2 the compiler does not unroll even a loop of three on its own, and a
+// loop keeps the stage values in memory between the stages.
+template <int N>
+struct FixedEqCount {
+    constexpr int operator()() const { return N; }
+    template <class F>
+    void ForEach(F f) const
+    {
+        [&]<int... I>(std::integer_sequence<int, I...>) { (f(I + 1), ...); }(std::make_integer_sequence<int, N>{});
+    }
+};
+
+// Where x goes from one step to the next: a policy of the evaluator.
+// By repeated addition, x(n) = x(n-1) + h, as the built-in model's design has
+// it (its rows stay bit for bit as they were).
+struct XByAddition {
+    double x0, h, upper;
+    std::int64_t last;
+    template <class A>
+    double At(std::int64_t, double previous) const { return A::Add(previous, h); }
+};
+
+// Afresh on the grid, x(n) = x0 + n h, so that x does not drift over many
+// steps; the last step lands on the upper limit itself.
+struct XOnGrid {
+    double x0, h, upper;
+    std::int64_t last;
+    template <class A>
+    double At(std::int64_t n, double) const
+    {
+        return n == last ? upper : A::Add(x0, A::Mul(static_cast<double>(n), h));
+    }
+};
+
+// An evaluator may choose the grid with `static constexpr bool kXOnGrid = true`.
+template <class Eval>
+concept ChoosesXOnGrid = Eval::kXOnGrid;
+
+template <class Eval>
+using XRuleOf = std::conditional_t<ChoosesXOnGrid<Eval>, XOnGrid, XByAddition>;
+
+// next := the state one step of size h after cur, step n of the run, its x
+// by the rule xs. The end's x is found where the stepping first needs it,
+// after the first two stages, so that a replay meets the faults in their
+// order. Elements of next above numEq are left as they are (the caller keeps
+// them equal to cur's).
+template <class A, class Eval, class Count, class XRule>
+inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
+                    const XRule& xs, std::int64_t n, Count count, const Eval& eval)
+{
+    TStateVector& s = w.stage;
+    eval.template EvalDerivatives<A>(cur, h, w.k1);
+    s[0] = A::Add(cur[0], half);
+    count.ForEach([&](int i) { s[i] = A::Add(cur[i], A::Mul(0.5, w.k1[i])); });
+    eval.template EvalDerivatives<A>(s, h, w.k2);
+    count.ForEach([&](int i) { s[i] = A::Add(cur[i], A::Mul(0.5, w.k2[i])); });
+    eval.template EvalDerivatives<A>(s, h, w.k3);
+    const double xEnd = xs.template At<A>(n, cur[0]);
+    s[0] = xEnd;
+    count.ForEach([&](int i) { s[i] = A::Add(cur[i], w.k3[i]); });
+    eval.template EvalDerivatives<A>(s, h, w.k4);
+    next[0] = xEnd;
+    count.ForEach([&](int i) {
+        const double twoK2 = A::Mul(2.0, w.k2[i]);
+        const double a = A::Add(w.k1[i], twoK2);
+        const double twoK3 = A::Mul(2.0, w.k3[i]);
+        const double b = A::Add(a, twoK3);
+        const double c = A::Add(b, w.k4[i]);
+        const double d = A::Div(c, 6.0);
+        next[i] = A::Add(cur[i], d);
+    });
+}
+
+// No progress reports: the loop pays nothing for them.
+struct NoControl {
+    static constexpr bool kActive = false;
+    std::int64_t Stretch() const { return 0; }
+    bool Continue(std::int64_t, std::int64_t) { return true; }
+};
+
+// Checks by the clock, not by a count of steps: the steps between two
+// checks grow or shrink so that each stretch takes about kCheckEveryNs,
+// whatever a step costs. The clock is read once per stretch, never per step.
+struct ReportTo {
+    static constexpr bool kActive = true;
+    static constexpr std::int64_t kCheckEveryNs = 10'000'000;
+    static constexpr std::int64_t kMaxStretch = std::int64_t{1} << 24;
+    TRunControl& control;
+    std::int64_t stretch = 1; // the first step alone shows what a step costs
+    std::chrono::steady_clock::time_point since = std::chrono::steady_clock::now();
+
+    // The steps to go before the next check.
+    std::int64_t Stretch() const { return stretch; }
+
+    bool Continue(std::int64_t done, std::int64_t total)
+    {
+        const auto now = std::chrono::steady_clock::now();
+        const std::int64_t took = std::chrono::duration_cast<std::chrono::nanoseconds>(now - since).count();
+        // Grown slowly, shrunk at once: a stretch that took far too long
+        // says at once how many steps fit.
+        if (took < kCheckEveryNs / 2 && stretch < kMaxStretch) stretch *= 2;
+        else if (took > 2 * kCheckEveryNs) stretch = std::max<std::int64_t>(1, stretch * kCheckEveryNs / took);
+        const bool goOn = control.Continue(done, total);
+        since = std::chrono::steady_clock::now(); // the caller's own time is not the stepping's
+        return goOn;
+    }
+};
+
+// Steps numIntervals times from init, handing each state (step 0 included)
+// to observe(step, state); x follows the evaluator's rule and the last state's
+// x is `upper` on the grid. Flags are tested once per step; a step that
+// raised one is replayed operation by operation, which throws the first
+// fault. Call inside a platform::fp::FaultScope.
+template <class Eval, class Observer, class Control, class Count>
+void IntegrateFixed(const TStateVector& init, Count numEq, double h, double upper, std::int64_t numIntervals,
+                    const Eval& eval, Observer& observe, Control& control)
+{
+    using namespace platform::fp;
+    using XRule = XRuleOf<Eval>;
+    TStateVector a = init, b = init;
+    Rk4Work w;
+    w.stage = init; // elements above numEq keep the current state's values
+    TStateVector* cur = &a;
+    TStateVector* next = &b;
+    const double half = CheckedArith::Div(h, 2.0);
+    const XRule xs{init[0], h, upper, numIntervals};
+    observe(0, *cur);
+    std::int64_t untilCheck = control.Stretch();
+    for (std::int64_t n = 1; n <= numIntervals; ++n) {
+        Rk4Step<PlainArith>(*cur, *next, w, h, half, xs, n, numEq, eval);
+        Publish(next);
+        Publish(&w);
+        const int raised = Eval::kSseOnly ? RaisedSseFaults() : RaisedFaults();
+        if (raised) {
+            ClearFaults();
+            Rk4Step<CheckedArith>(*cur, *next, w, h, half, xs, n, numEq, eval);
+            ThrowFault(raised); // the replay found nothing: report what the step raised
+        }
+        std::swap(cur, next);
+        observe(n, *cur);
+        if constexpr (Control::kActive) {
+            if (--untilCheck == 0) {
+                const bool goOn = control.Continue(n, numIntervals);
+                ClearFaults(); // whatever the caller's code raised is not the run's
+                if (!goOn) throw SolveCancelled();
+                untilCheck = control.Stretch();
+            }
+        }
+    }
+}
+
+// Hands each state to the returned rows and to the plot's trace.
+template <class Count>
+struct RowsAndTrace {
+    ReturnPoints& rows;
+    PlotTrace& trace;
+    Count count;
+    void operator()(std::int64_t step, const TStateVector& state)
+    {
+        rows(step, state);
+        trace.Observe(step, state, count);
+    }
+};
+
+// The stepping for one evaluator: rows 0..numReturn of `rows`, and what the
+// plot keeps into trace if there is one (a run without pays nothing for it).
+template <class Eval, class Count>
+void RunSteps(const Eval& eval, Count numEq, const TStateVector& init, std::int32_t numReturn,
+              double h, double upper, std::int32_t numIntervals, TSolutionMatrix& rows, TRunControl* control,
+              PlotTrace* trace = nullptr)
+{
+    ReturnPoints keep(numIntervals, numReturn, rows);
+    const auto run = [&](auto& observe) {
+        if (control) {
+            ReportTo report{*control};
+            IntegrateFixed(init, numEq, h, upper, numIntervals, eval, observe, report);
+        } else {
+            NoControl none;
+            IntegrateFixed(init, numEq, h, upper, numIntervals, eval, observe, none);
+        }
+    };
+    if (trace) {
+        trace->Start(numEq(), numIntervals);
+        RowsAndTrace<Count> both{keep, *trace, numEq};
+        run(both);
+    } else {
+        run(keep);
+    }
+}
+
+// SolveSystemRK4 for any evaluator (see initval.h): CheckInputs, then the
+// step and the stepping inside a fault scope; Solution is written only when
+// the whole run succeeds. trace, if any, gets what the plot keeps of it
+// (filled as it goes: the caller keeps it only from a run that succeeded).
+template <class Eval, class Count>
+void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValues,
+                  std::int32_t NumReturn, double LowLimit, double UpperLimit,
+                  std::int32_t NumIntervals, TSolutionMatrix& Solution, std::uint8_t& SolveError,
+                  TRunControl* control, PlotTrace* trace = nullptr)
+{
+    using namespace platform::fp;
+    SolveError = CheckInputs(numEq(), NumReturn, LowLimit, UpperLimit, NumIntervals);
+    if (SolveError != kSolveOk) return;
+
+    FaultScope scope;
+    const double width = CheckedArith::Sub(UpperLimit, LowLimit);
+    const double h = CheckedArith::Div(width, static_cast<double>(NumIntervals));
+
+    TSolutionMatrix rows;
+    RunSteps(eval, numEq, InitialValues, NumReturn, h, UpperLimit, NumIntervals, rows, control, trace);
+    for (std::int32_t r = 0; r <= NumReturn; ++r) Solution[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r)];
+}

@@ -1,0 +1,219 @@
+#include "odesolve/window/form1.h"
+
+#include "odesolve/run/accuracy.h"
+#include "odesolve/display/plot_data.h"
+#include "odesolve/window/run_progress.h"
+
+#include "platform/formbuilding.h"
+#include "platform/localenumbers.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+#include <utility>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// An edit box whose initial text is its name.
+QLineEdit* NewEdit(const char* name) { return new QLineEdit(QString::fromLatin1(name)); }
+
+// The plot with its choice of horizontal axis above it.
+QWidget* NewPlotTab(SolutionChart* chart)
+{
+    auto* tab = new QWidget;
+    tab->setObjectName(QStringLiteral("PlotPage"));
+    auto* choice = new QHBoxLayout;
+    auto* label = new QLabel(QStringLiteral("Horizontal axis"));
+    label->setBuddy(chart->HorizontalAxis);
+    choice->addWidget(label);
+    choice->addWidget(chart->HorizontalAxis);
+    choice->addStretch(1);
+    auto* layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
+    layout->addLayout(choice);
+    layout->addWidget(chart, 1);
+    return tab;
+}
+
+} // namespace
+
+TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfterMs)
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Form1"));
+    SetBounds(128, 126, 696, 480);
+
+    Label1 = PlaceLabel(QStringLiteral("Label1"), QStringLiteral("LowLimit"), 64, 0);
+    Label2 = PlaceLabel(QStringLiteral("Label2"), QStringLiteral("UpperLimit"), 64, 48);
+    Label3 = PlaceLabel(QStringLiteral("Label3"), QStringLiteral("NumIntervals"), 64, 96);
+    Label4 = PlaceLabel(QStringLiteral("Label4"), QStringLiteral("NumReturn"), 64, 144);
+    Label5 = PlaceLabel(QStringLiteral("Label5"), QStringLiteral("NumEq"), 328, 0);
+    Edit1 = Place(NewEdit("Edit1"), "Edit1", 64, 16, 121, 21);
+    Edit2 = Place(NewEdit("Edit2"), "Edit2", 64, 64, 121, 21);
+    Edit3 = Place(NewEdit("Edit3"), "Edit3", 64, 112, 121, 21);
+    Edit4 = Place(NewEdit("Edit4"), "Edit4", 72, 160, 121, 21);
+    Edit5 = Place(NewEdit("Edit5"), "Edit5", 328, 32, 121, 21);
+    Button1 = Place(new QPushButton(QStringLiteral("Button1")), "Button1", 304, 120, 201, 41);
+    Memo1 = Place(new platform::TMemo, "Memo1", 96, 224, 185, 89);
+    Memo1->SetText(QStringLiteral("Memo1"));
+    Memo1->setAccessibleName(QStringLiteral("Results"));
+    Views = Place(new QTabWidget, "Views", 296, 176, 120, 100);
+    Views->setAccessibleName(QStringLiteral("Views"));
+    Chart = new SolutionChart;
+    Views->addTab(NewPlotTab(Chart), QStringLiteral("Plot"));
+    Table = new SolutionTable;
+    Views->addTab(Table, QStringLiteral("Table"));
+    Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString());
+    Views->addTab(Equations, QStringLiteral("Equations"));
+    placeViews();
+
+    for (auto [label, edit] : {std::pair{Label1, Edit1}, std::pair{Label2, Edit2}, std::pair{Label3, Edit3},
+                               std::pair{Label4, Edit4}, std::pair{Label5, Edit5}})
+        platform::NameAfterLabel(label, edit);
+    platform::ChainTabOrder({Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Memo1});
+    Edit1->setFocus();
+
+    // Rows above NumEq are greyed as it is typed.
+    connect(Edit5, &QLineEdit::textChanged, Equations, [this](const QString& text) {
+        Equations->ShowUsed(
+            EquationsPanel::UsedRows(text.toStdString(), platform::LocaleDecimalSeparator().toStdString()));
+    });
+    OnClick(Button1, &TForm1::Button1Click);
+    OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
+}
+
+TForm1::~TForm1()
+{
+    // The views read the last run: they go before it does.
+    delete Views;
+}
+
+// The memo and the tab area share what the window has beyond its designed
+// size: the memo grows down and across half the extra width, the tabs,
+// right of it and below the button, take the rest.
+void TForm1::placeViews()
+{
+    const int extraWidth = std::max(0, width() - minimumWidth());
+    const int extraHeight = std::max(0, height() - minimumHeight());
+    Memo1->setGeometry(96, 224, 185 + extraWidth / 2, 89 + extraHeight);
+    const int left = 296 + extraWidth / 2, top = 176;
+    Views->setGeometry(left, top, std::max(120, width() - left - 8), std::max(100, height() - top - 8));
+}
+
+void TForm1::resizeEvent(QResizeEvent* event)
+{
+    placeViews();
+    platform::TForm::resizeEvent(event);
+}
+
+template <class Solve>
+bool TForm1::RunWithProgress(std::int64_t steps, Solve&& solve)
+{
+    bool finished = false;
+    {
+        // While the run goes on, the inputs take nothing: the progress
+        // dialog, a window of its own, has the only button that acts.
+        QWidget* const inputs[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Table->CheckAccuracy};
+        QWidget* const focused = focusWidget();
+        for (QWidget* w : inputs) w->setEnabled(false);
+        RunProgress progress(this, steps, showProgressAfterMs_);
+        progress_ = &progress;
+        struct RunEnd {
+            TForm1& form;
+            QWidget* const (&inputs)[7];
+            QWidget* focused;
+            ~RunEnd()
+            {
+                form.progress_ = nullptr;
+                for (QWidget* w : inputs) w->setEnabled(true);
+                if (focused) focused->setFocus();
+            }
+        } end{*this, inputs, focused};
+        try {
+            solve(progress);
+            finished = true;
+        } catch (const SolveCancelled&) {
+            // Asked for: nothing to report, and nothing changes.
+        } catch (...) {
+            // A fault after the window was closed during the run: the user
+            // asked for the run to stop and the window to go, so no box.
+            if (!closeAfterRun_) throw;
+        }
+    }
+    if (std::exchange(closeAfterRun_, false)) {
+        close();
+        return false;
+    }
+    return finished;
+}
+
+void TForm1::Button1Click()
+{
+    if (Running()) return; // one run at a time
+    const std::string sep = platform::LocaleDecimalSeparator().toStdString();
+    const std::array<std::string, 5> texts{Edit1->text().toStdString(), Edit2->text().toStdString(),
+                                           Edit3->text().toStdString(), Edit4->text().toStdString(),
+                                           Edit5->text().toStdString()};
+    state_.ResetInputs();
+    state_.ReadInputs(texts, sep);
+    Equations->FollowSeparator(sep);
+    state_.ReadEquations(Equations->Formulas(), Equations->StartingValues(), sep);
+
+    // Filled as the run goes; the plot keeps it only if the run succeeds.
+    PlotTrace trace;
+    if (RunWithProgress(state_.NumIntervals, [&](RunProgress& progress) { state_.Solve(&progress, &trace); })) {
+        Memo1->SetText(QString::fromStdString(state_.ResultText(sep)));
+        lastRun_.Replace(state_, std::move(trace));
+        Table->ShowRun(lastRun_);
+        Chart->ShowRun(lastRun_); // with the chosen horizontal axis
+    }
+}
+
+void TForm1::CheckAccuracyClick()
+{
+    if (Running() || !lastRun_.HasRun()) return;
+    // A failed check leaves no estimate; a cancelled one keeps the last.
+    const QString before = Table->Estimate->text();
+    Table->ShowEstimate(QString());
+    // Nothing replaces the last run while the check runs: Button1 is disabled.
+    const IntegratorSession& run = lastRun_.Session();
+    AccuracyEstimate estimate;
+    if (RunWithProgress(AccuracyCheckSteps(run.NumIntervals),
+                        [&](RunProgress& progress) { estimate = RunAccuracyCheck(run, &progress); })) {
+        const std::string sep = platform::LocaleDecimalSeparator().toStdString();
+        estimate.boxesDiffer = BoxesDiffer(
+            run,
+            {Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
+             Edit4->text().toStdString(), Edit5->text().toStdString()},
+            Equations->Formulas(), Equations->StartingValues(), sep);
+        Table->ShowEstimate(QString::fromStdString(AccuracyText(estimate, sep)));
+    } else {
+        Table->ShowEstimate(before);
+    }
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    // A click on the window during a run gives the focus back to the
+    // progress dialog, where Escape cancels.
+    if (event->type() == QEvent::ActivationChange && Running() && isActiveWindow()) progress_->Activate();
+    platform::TForm::changeEvent(event);
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (Running()) {
+        // Stop the run first; the window closes once it has unwound.
+        closeAfterRun_ = true;
+        progress_->Cancel();
+        event->ignore();
+        return;
+    }
+    platform::TForm::closeEvent(event);
+}

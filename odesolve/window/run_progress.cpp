@@ -1,0 +1,108 @@
+#include "odesolve/window/run_progress.h"
+
+#include "platform/dialogs.h"
+#include "platform/fixeddialog.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace {
+
+// The user's locale for counts. The C locale groups no digits, though Qt's
+// system locale for it does.
+QLocale CountLocale()
+{
+    QLocale locale;
+    if (locale.language() == QLocale::C) locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+// The counts grouped as the locale groups digits.
+QString StepsText(std::int64_t done, std::int64_t total)
+{
+    const QLocale locale = CountLocale();
+    return QStringLiteral("Steps done: %1 of %2").arg(locale.toString(qint64{done}), locale.toString(qint64{total}));
+}
+
+// "about 12 s", "about 3 min", "about 2 h".
+QString Duration(std::int64_t ms)
+{
+    const QLocale locale = CountLocale();
+    const std::int64_t s = (ms + 999) / 1000;
+    if (s < 120) return QStringLiteral("about %1 s").arg(locale.toString(qint64{s}));
+    if (s < 120 * 60) return QStringLiteral("about %1 min").arg(locale.toString(qint64{(s + 30) / 60}));
+    return QStringLiteral("about %1 h").arg(locale.toString(qint64{(s + 1800) / 3600}));
+}
+
+int Clamped(std::int64_t steps) { return static_cast<int>(std::clamp<std::int64_t>(steps, 0, 2147483647)); }
+
+} // namespace
+
+RunProgress::RunProgress(QWidget* owner, std::int64_t total, int showAfterMs) : dialog_(owner)
+{
+    dialog_.setObjectName(QStringLiteral("RunProgress"));
+    dialog_.setWindowTitle(platform::ApplicationTitle());
+    platform::OfferOnlyClose(&dialog_);
+    auto* label = new QLabel(StepsText(0, total));
+    label->setObjectName(QStringLiteral("steps"));
+    dialog_.setLabel(label);
+    // The dialog's own button: a second one would make its Escape shortcut ambiguous.
+    dialog_.setCancelButtonText(QStringLiteral("Cancel"));
+    if (auto* cancel = dialog_.findChild<QPushButton*>()) {
+        cancel->setObjectName(QStringLiteral("cancel"));
+        // Return, meant for the window behind, does not stop the run.
+        cancel->setAutoDefault(false);
+        cancel->setDefault(false);
+    }
+    dialog_.setAutoReset(false); // a run that ends at a check still reads as not cancelled
+    dialog_.setAutoClose(false);
+    dialog_.setMinimumDuration(showAfterMs);
+    dialog_.setRange(0, Clamped(total));
+    dialog_.setMinimumWidth(300);
+    dialog_.setValue(0); // starts the dialog's clock
+    sinceStart_.start();
+}
+
+void RunProgress::Activate()
+{
+    if (!dialog_.isVisible()) return;
+    dialog_.raise();
+    dialog_.activateWindow();
+}
+
+void RunProgress::update(std::int64_t done, std::int64_t total)
+{
+    sinceUpdate_.start();
+    QString text = StepsText(done, total);
+    // The time left, once the steps so far say enough about the rest.
+    const qint64 elapsed = sinceStart_.elapsed();
+    if (elapsed >= kEstimateAfterMs && done > 0 && done < total) {
+        const double left = static_cast<double>(elapsed) * static_cast<double>(total - done) / static_cast<double>(done);
+        text += QStringLiteral("\nTime left: ") + Duration(static_cast<std::int64_t>(std::min(left, 1e15)));
+    }
+    dialog_.setLabelText(text);
+}
+
+bool RunProgress::Continue(std::int64_t done, std::int64_t total)
+{
+    if (dialog_.wasCanceled()) return false;
+    if (!dialog_.isVisible()) {
+        dialog_.setValue(Clamped(done)); // shows the dialog once the run is estimated long enough
+        if (dialog_.isVisible()) {
+            // With the focus, so that Escape cancels; Qt centres it on the window.
+            Activate();
+            update(done, total);
+        }
+    } else if (!sinceUpdate_.isValid() || sinceUpdate_.elapsed() >= kUpdateEveryMs) {
+        dialog_.setValue(Clamped(done));
+        update(done, total);
+    }
+    // Every check, whatever the steps cost: repaints, keys and the
+    // accessibility bus are answered while the run goes on.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !dialog_.wasCanceled();
+}

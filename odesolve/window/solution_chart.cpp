@@ -1,0 +1,338 @@
+#include "odesolve/window/solution_chart.h"
+
+#include "platform/localenumbers.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QWheelEvent>
+#include <QtCharts/QCategoryAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
+#include <QtCharts/QLegendMarker>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QScatterSeries>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::string Separator() { return platform::LocaleDecimalSeparator().toStdString(); }
+
+// Ticks and labels are ours, so the axis shows them as given.
+void SetTicks(QCategoryAxis* axis, const QString& title, const PlotAxis& range)
+{
+    axis->setTitleText(title + QString::fromStdString(range.offsetText));
+    for (const QString& label : axis->categoriesLabels()) axis->remove(label);
+    axis->setStartValue(range.min);
+    for (const AxisTick& tick : range.ticks) axis->append(QString::fromStdString(tick.label), tick.value);
+    axis->setRange(range.min, range.max);
+}
+
+QCategoryAxis* NewAxis(const QString& title, const PlotAxis& range, const QFont& font)
+{
+    auto* axis = new QCategoryAxis;
+    axis->setTitleFont(font);
+    axis->setLabelsFont(font);
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    SetTicks(axis, title, range);
+    return axis;
+}
+
+// The span [s0, s1] of an axis, as shares of its whole range, with its own ticks.
+PlotAxis ShownSpan(const PlotAxis& full, double s0, double s1, int intervals)
+{
+    const double span = full.max - full.min;
+    return ViewAxis(full, full.min + s0 * span, full.min + s1 * span, Separator(), intervals);
+}
+
+PlotAxis HorizontalShownSpan(const PlotAxis& full, double s0, double s1)
+{
+    PlotAxis axis = ShownSpan(full, s0, s1, 5);
+    for (const AxisTick& t : axis.ticks)
+        if (t.label.size() > kLongLabel) return ShownSpan(full, s0, s1, 3);
+    return axis;
+}
+
+// The narrowest view, as a share of the whole run, and the widest.
+constexpr double kNarrowest = 1e-6, kWidest = 4;
+
+} // namespace
+
+QColor CurveColour(int component, bool dark)
+{
+    // Distinct hues, each at least 3:1 against the chart's background.
+    static const char* const light[] = {"#1f5fa8", "#2e7d32", "#c62828", "#6a3d9a", "#a65200",
+                                        "#00796b", "#ad1457", "#5d4037", "#455a64", "#6b6b00"};
+    static const char* const darkOnes[] = {"#64b5f6", "#81c784", "#ff8a80", "#ce93d8", "#ffb74d",
+                                           "#4dd0e1", "#f48fb1", "#bcaaa4", "#b0bec5", "#dce775"};
+    const int i = (std::max(component, 1) - 1) % 10;
+    return QColor(QString::fromLatin1(dark ? darkOnes[i] : light[i]));
+}
+
+SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
+{
+    setObjectName(QStringLiteral("Chart"));
+    setAccessibleName(QStringLiteral("Solution plot"));
+    setRenderHint(QPainter::Antialiasing);
+    setFocusPolicy(Qt::StrongFocus); // + - and the arrows, once clicked
+    setDragMode(QGraphicsView::NoDrag);
+
+    HorizontalAxis = new QComboBox;
+    HorizontalAxis->setObjectName(QStringLiteral("HorizontalAxis"));
+    HorizontalAxis->setAccessibleName(QStringLiteral("Horizontal axis"));
+    HorizontalAxis->addItem(QStringLiteral("x"));
+    connect(HorizontalAxis, &QComboBox::currentIndexChanged, this, [this] {
+        if (run_) replot();
+    });
+
+    CopyImageAction = new QAction(QStringLiteral("Copy image"), this);
+    connect(CopyImageAction, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setImage(Image()); });
+    addAction(CopyImageAction);
+    ResetViewAction = new QAction(QStringLiteral("Reset view"), this);
+    connect(ResetViewAction, &QAction::triggered, this, &SolutionChart::ResetView);
+    addAction(ResetViewAction);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    followPalette();
+    ShowPlot(MakePlot(TSolutionMatrix{}, 0, 0)); // empty axes and the hint
+}
+
+void SolutionChart::followPalette()
+{
+    dark_ = palette().color(QPalette::Window).lightnessF() < 0.5;
+    QChart* c = chart();
+    c->setTheme(dark_ ? QChart::ChartThemeDark : QChart::ChartThemeLight);
+    // The view's own chart: a chart handed to setChart would release, not
+    // delete, the one the view made.
+    c->setMargins(QMargins(2, 2, 14, 2)); // room for the last label's overhang
+    c->legend()->setAlignment(Qt::AlignBottom);
+    c->setBackgroundRoundness(0);
+}
+
+void SolutionChart::changeEvent(QEvent* event)
+{
+    QChartView::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        const bool was = dark_;
+        followPalette();
+        if (dark_ != was) ShowPlot(plot_);
+    }
+}
+
+void SolutionChart::ShowRun(const LastRun& run)
+{
+    run_ = &run;
+    const int numEq = run.Session().NumEq;
+    // The same choice if this run has it, else x.
+    const QString chosen = HorizontalAxis->currentText();
+    const QSignalBlocker quiet(HorizontalAxis);
+    HorizontalAxis->clear();
+    for (const std::string& name : HorizontalChoices(numEq)) HorizontalAxis->addItem(QString::fromStdString(name));
+    HorizontalAxis->setCurrentIndex(std::max(0, HorizontalAxis->findText(chosen)));
+    replot();
+}
+
+void SolutionChart::replot()
+{
+    const IntegratorSession& s = run_->Session();
+    ShowPlot(MakePlot(s.Solution, s.NumReturn, s.NumEq, run_->Trace(), std::max(0, HorizontalAxis->currentIndex()),
+                      Separator()));
+}
+
+void SolutionChart::ShowPlot(const PlotData& plot)
+{
+    plot_ = plot;
+    view_ = View{};
+    QChart* c = chart();
+    c->removeAllSeries();
+    for (QAbstractAxis* axis : c->axes()) {
+        c->removeAxis(axis);
+        delete axis;
+    }
+    QFont small = font();
+    small.setPixelSize(10);
+    c->legend()->setFont(small);
+    c->setTitleFont(small);
+
+    xAxis_ = NewAxis(QString::fromStdString(plot.horizontalName), plot.x, small);
+    leftTitle_ = plot.hasRightAxis ? QStringLiteral("y (left)")
+                 : plot.curves.size() == 1 ? QString::fromStdString(plot.curves[0].name)
+                                           : QStringLiteral("y");
+    leftAxis_ = NewAxis(leftTitle_, plot.left, small);
+    c->addAxis(xAxis_, Qt::AlignBottom);
+    c->addAxis(leftAxis_, Qt::AlignLeft);
+    rightAxis_ = nullptr;
+    if (plot.hasRightAxis) {
+        rightAxis_ = NewAxis(QStringLiteral("y (right)"), plot.right, small);
+        c->addAxis(rightAxis_, Qt::AlignRight);
+    }
+    if (plot.curves.empty())
+        c->setTitle(run_ ? QStringLiteral("Nothing to plot against %1 alone: choose another horizontal axis")
+                               .arg(QString::fromStdString(plot.horizontalName))
+                         : QString::fromLatin1(kHint));
+    else
+        c->setTitle(QString());
+    setAccessibleDescription(c->title());
+
+    for (const PlotCurve& curve : plot.curves) {
+        const PlotAxis& vertical = curve.onRightAxis ? plot.right : plot.left;
+        QCategoryAxis* verticalAxis = curve.onRightAxis ? rightAxis_ : leftAxis_;
+        const QColor colour = CurveColour(curve.component, dark_);
+        auto* series = new QLineSeries;
+        series->setName(QString::fromStdString(curve.name)
+                        + (curve.onRightAxis ? QStringLiteral(" (right)") : QString()));
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(curve.points.size()));
+        for (const auto& [x, y] : curve.points) points.append({plot.x.ToDisplay(x), vertical.ToDisplay(y)});
+        series->replace(points);
+        QPen pen(colour);
+        pen.setWidthF(2);
+        series->setPen(pen);
+        c->addSeries(series);
+        series->attachAxis(xAxis_);
+        series->attachAxis(verticalAxis);
+        // The returned rows, where there are few enough to tell apart.
+        if (curve.marks.size() <= 12) {
+            auto* marks = new QScatterSeries;
+            marks->setName(series->name());
+            marks->setMarkerSize(7);
+            marks->setColor(colour);
+            marks->setBorderColor(colour);
+            QList<QPointF> rows;
+            for (const auto& [x, y] : curve.marks) rows.append({plot.x.ToDisplay(x), vertical.ToDisplay(y)});
+            marks->replace(rows);
+            c->addSeries(marks);
+            marks->attachAxis(xAxis_);
+            marks->attachAxis(verticalAxis);
+            for (QLegendMarker* m : c->legend()->markers(marks)) m->setVisible(false);
+        }
+    }
+    c->legend()->setVisible(!plot.curves.empty());
+}
+
+void SolutionChart::applyView()
+{
+    if (view_ == View{}) {
+        // The whole run: the axes as fitted to it.
+        SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), plot_.x);
+        SetTicks(leftAxis_, leftTitle_, plot_.left);
+        if (rightAxis_) SetTicks(rightAxis_, QStringLiteral("y (right)"), plot_.right);
+        return;
+    }
+    SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), HorizontalShownSpan(plot_.x, view_.x0, view_.x1));
+    SetTicks(leftAxis_, leftTitle_, ShownSpan(plot_.left, view_.y0, view_.y1, 5));
+    if (rightAxis_) SetTicks(rightAxis_, QStringLiteral("y (right)"), ShownSpan(plot_.right, view_.y0, view_.y1, 5));
+}
+
+void SolutionChart::Zoom(double factor, double atX, double atY)
+{
+    const double w = view_.x1 - view_.x0, h = view_.y1 - view_.y0;
+    factor = std::clamp(factor, kNarrowest / std::min(w, h), kWidest / std::max(w, h));
+    const double cx = view_.x0 + atX * w, cy = view_.y0 + atY * h;
+    view_ = {cx - atX * w * factor, cx + (1 - atX) * w * factor, cy - atY * h * factor, cy + (1 - atY) * h * factor};
+    applyView();
+}
+
+void SolutionChart::Pan(double dx, double dy)
+{
+    const double w = view_.x1 - view_.x0, h = view_.y1 - view_.y0;
+    // Never so far that the whole run is out of sight.
+    dx = std::clamp(dx * w, -view_.x1, 1 - view_.x0);
+    dy = std::clamp(dy * h, -view_.y1, 1 - view_.y0);
+    view_ = {view_.x0 + dx, view_.x1 + dx, view_.y0 + dy, view_.y1 + dy};
+    applyView();
+}
+
+void SolutionChart::ResetView()
+{
+    view_ = View{};
+    applyView();
+}
+
+QPointF SolutionChart::shareOf(const QPointF& viewPos) const
+{
+    const QRectF area = chart()->plotArea();
+    const QPointF p = chart()->mapFromScene(mapToScene(viewPos.toPoint()));
+    if (area.width() <= 0 || area.height() <= 0) return {0.5, 0.5};
+    return {std::clamp((p.x() - area.left()) / area.width(), 0.0, 1.0),
+            std::clamp((area.bottom() - p.y()) / area.height(), 0.0, 1.0)};
+}
+
+void SolutionChart::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y();
+    if (delta == 0) return QChartView::wheelEvent(event);
+    const QPointF at = shareOf(event->position());
+    Zoom(std::pow(0.8, delta / 120.0), at.x(), at.y());
+    event->accept();
+}
+
+void SolutionChart::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return QChartView::mousePressEvent(event);
+    setFocus(Qt::MouseFocusReason);
+    dragging_ = true;
+    dragFrom_ = event->position();
+    setCursor(Qt::ClosedHandCursor);
+    event->accept();
+}
+
+void SolutionChart::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!dragging_) return QChartView::mouseMoveEvent(event);
+    const QRectF area = chart()->plotArea();
+    const QPointF moved = event->position() - dragFrom_;
+    dragFrom_ = event->position();
+    if (area.width() > 0 && area.height() > 0) Pan(-moved.x() / area.width(), moved.y() / area.height());
+    event->accept();
+}
+
+void SolutionChart::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !dragging_) return QChartView::mouseReleaseEvent(event);
+    dragging_ = false;
+    unsetCursor();
+    event->accept();
+}
+
+void SolutionChart::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) return QChartView::mouseDoubleClickEvent(event);
+    ResetView();
+    event->accept();
+}
+
+void SolutionChart::keyPressEvent(QKeyEvent* event)
+{
+    constexpr double kZoomStep = 0.8, kPanStep = 0.1;
+    switch (event->key()) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal: Zoom(kZoomStep); break;
+    case Qt::Key_Minus: Zoom(1 / kZoomStep); break;
+    case Qt::Key_Left: Pan(-kPanStep, 0); break;
+    case Qt::Key_Right: Pan(kPanStep, 0); break;
+    case Qt::Key_Up: Pan(0, kPanStep); break;
+    case Qt::Key_Down: Pan(0, -kPanStep); break;
+    case Qt::Key_Home: ResetView(); break;
+    default: return QChartView::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+QImage SolutionChart::Image()
+{
+    const qreal ratio = std::max({devicePixelRatioF(), qreal(1), qreal(kCopyWidth) / std::max(1, width())});
+    QPixmap pixmap(QSize(qCeil(width() * ratio), qCeil(height() * ratio)));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(chart()->backgroundBrush().color());
+    // QWidget::render draws at the pixmap's ratio: text and curves stay sharp.
+    QWidget::render(&pixmap);
+    return pixmap.toImage();
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The plot of the last successful run: every component against the chosen
+// horizontal component (x, or a y for a phase portrait), through every step
+// the run kept for it, the returned rows marked, with a legend and fitted
+// axes. Before the first run it shows empty axes and a hint. The wheel zooms
+// about the cursor, a drag with the left button pans, and a double click,
+// Home or "Reset view" shows the whole run again; with the focus, + and -
+// zoom and the arrows pan. Its context menu copies the view as an image.
+
+#include "odesolve/run/last_run.h"
+#include "odesolve/display/plot_data.h"
+
+#include <QtCharts/QChartView>
+
+class QComboBox;
+class QCategoryAxis;
+
+class SolutionChart : public QChartView {
+    Q_OBJECT
+public:
+    explicit SolutionChart(QWidget* parent = nullptr);
+
+    // Draws `plot` as it is, the whole of it.
+    void ShowPlot(const PlotData& plot);
+    // Shows the last run, which the caller keeps (and shows again when it
+    // changes), against the chosen horizontal axis, the whole of it.
+    void ShowRun(const LastRun& run);
+
+    // The part of the plot shown, as shares of the whole run's axes: x from
+    // left to right, y from bottom to top; {0, 1, 0, 1} is the whole.
+    struct View {
+        double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+        bool operator==(const View&) const = default;
+    };
+    View CurrentView() const { return view_; }
+    // Zooms by `factor` (below 1 zooms in) about a point given as shares of the view.
+    void Zoom(double factor, double atX = 0.5, double atY = 0.5);
+    // Moves the view by shares of its own size (positive: right and up).
+    void Pan(double dx, double dy);
+    void ResetView();
+
+    // The plot as shown, at least kCopyWidth pixels wide and at least at the
+    // screen's pixel ratio.
+    QImage Image();
+    static constexpr int kCopyWidth = 1200;
+
+    // "x", "y1", ...: the horizontal axis; kept between runs while the run
+    // has that component. Laid out by the window above the plot.
+    QComboBox* HorizontalAxis;
+    QAction* CopyImageAction;
+    QAction* ResetViewAction;
+
+    static constexpr const char* kHint = "Press Button1 to plot the solution";
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void replot();
+    void followPalette();
+    void applyView();
+    // A point of the view in shares of the plot area.
+    QPointF shareOf(const QPointF& viewPos) const;
+
+    const LastRun* run_ = nullptr;
+    PlotData plot_;
+    View view_;
+    bool dark_ = false;
+    QCategoryAxis* xAxis_ = nullptr;
+    QCategoryAxis* leftAxis_ = nullptr;
+    QCategoryAxis* rightAxis_ = nullptr;
+    QString leftTitle_;
+    bool dragging_ = false;
+    QPointF dragFrom_;
+};
+
+// The colour of component `component` (1 for y1, ...) on a light or a dark
+// background.
+QColor CurveColour(int component, bool dark);

@@ -1,0 +1,59 @@
+#pragma once
+// The "Table" tab: every component of every returned row of the last
+// successful run, to read and to copy (Ctrl+C, or "Copy" and "Copy all" in
+// the context menu), and below it "Check accuracy" with its estimate.
+
+#include "odesolve/run/last_run.h"
+
+#include <QWidget>
+
+class QAction;
+class QLabel;
+class QPushButton;
+class QStandardItemModel;
+class QTableView;
+
+class SolutionTable : public QWidget {
+    Q_OBJECT
+public:
+    explicit SolutionTable(QWidget* parent = nullptr);
+
+    // Shows the last run, which the caller keeps (and shows again when it
+    // changes); the estimate of an earlier run goes.
+    void ShowRun(const LastRun& run);
+    bool HasRun() const { return run_ && run_->HasRun(); }
+
+    // The accuracy estimate beside the table ("" clears it).
+    void ShowEstimate(const QString& text);
+
+    // The selected cells (the rows and columns they span), with a header
+    // line; one cell alone is just its value.
+    QString SelectedText() const;
+    QString AllText() const;
+
+    // What a cell shows at its column's width: its value as the memo writes
+    // it, or rounded to the digits that fit when the columns share a narrow
+    // tab (its tooltip, a copy and the accessible name keep every digit).
+    QString ShownText(int row, int column) const;
+
+    QTableView* Grid;
+    QPushButton* CheckAccuracy;
+    QLabel* Estimate;
+    QAction* CopyAction;
+    QAction* CopyAllAction;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString textOf(const std::vector<int>& rows, const std::vector<int>& columns) const;
+    // Sets the column widths for the grid's present width.
+    void fitColumns();
+    // A cell's pixels beside its text: the style's margins and the grid line.
+    int cellPadding() const;
+
+    QStandardItemModel* model_;
+    const LastRun* run_ = nullptr;
+    std::string sep_ = ".";
+};
