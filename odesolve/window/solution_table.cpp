@@ -180,8 +180,12 @@ void SolutionTable::fitColumns()
         const int header = Grid->horizontalHeader()->sectionSizeHint(c);
         int whole = 0, shortest = 0;
         for (int r = 0; r < model_->rowCount(); ++r) {
+            // While ShowRun fills the model, a resize fired by its column
+            // count comes before the cells exist: only cells that exist count.
+            const QStandardItem* item = model_->item(r, c);
+            if (!item) continue;
             const double value = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            whole = std::max(whole, metrics.horizontalAdvance(model_->item(r, c)->text()));
+            whole = std::max(whole, metrics.horizontalAdvance(item->text()));
             shortest = std::max(shortest, metrics.horizontalAdvance(QString::fromStdString(
                                               platform::FloatToStrDigits(value, kLeastShownDigits, sep_))));
         }

@@ -169,6 +169,23 @@ TEST_F(EquationsTab, TheBuiltInModelButtonPutsTheDefaultsBack)
     EXPECT_EQ(form->Memo1->Text(), builtIn);
 }
 
+// With the table in front, a run that changes the row and column counts
+// refits the grid while it fills: the refit reads only the cells that exist.
+TEST_F(EquationsTab, RunsWithTheTableInFrontChangeItsShape)
+{
+    form->Views->setCurrentWidget(form->Table);
+    QTest::qWait(0);
+    QTableView* grid = form->Table->Grid;
+    for (const auto& inputs : {QStringList{"0", "2", "8", "4", "3"}, QStringList{"0", "2", "8", "8", "1"},
+                               QStringList{"0", "1", "10", "2", "2"}}) {
+        TypeInputs(inputs);
+        ASSERT_TRUE(Click().isEmpty());
+        QTest::qWait(0);
+        EXPECT_EQ(grid->model()->rowCount(), inputs[3].toInt() + 1);
+        EXPECT_EQ(grid->model()->columnCount(), inputs[4].toInt() + 1);
+    }
+}
+
 // Eleven columns of long values cannot share the default width at seven
 // digits each: they keep every digit, and the grid scrolls to them.
 TEST_F(EquationsTab, ColumnsTooManyToShareTheTableKeepEveryDigitAndScroll)
