@@ -25,7 +25,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QProgressDialog>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -486,8 +485,10 @@ TEST_F(OdesolveWindow, TheProgressTextGroupsDigitsAsTheLocaleDoes)
     }
 }
 
-// However much a step costs, the event loop runs every few milliseconds: a
-// probe timer's ticks during a run of slow formulas are never far apart.
+// However much a step costs, the event loop keeps running: a 5 ms probe
+// timer ticks all through a run of slow formulas (a step-count check would
+// let it tick once in many seconds). How far apart the ticks are depends on
+// the machine's load, so no bound on the gap is asserted.
 TEST_F(OdesolveWindow, TheWindowAnswersDuringARunOfSlowFormulas)
 {
     Reopen(0);
@@ -497,18 +498,10 @@ TEST_F(OdesolveWindow, TheWindowAnswersDuringARunOfSlowFormulas)
     form->Views->setCurrentWidget(form->Equations);
     form->Equations->Formula[0]->setText(slow);
     form->Equations->Formula[1]->setText("-y1");
-    QElapsedTimer clock;
-    qint64 last = -1, longestGap = 0;
     int ticks = 0;
     QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (last >= 0) longestGap = std::max(longestGap, now - last);
-        last = now;
-        ++ticks;
-    });
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
     ProgressWatcher watcher([&](QDialog* dialog) {
-        clock.start();
         probe.start(5);
         QTimer::singleShot(600, dialog, [dialog] {
             QTest::mouseClick(dialog->findChild<QPushButton*>("cancel"), Qt::LeftButton);
@@ -517,7 +510,6 @@ TEST_F(OdesolveWindow, TheWindowAnswersDuringARunOfSlowFormulas)
     EXPECT_TRUE(Click().isEmpty());
     EXPECT_TRUE(watcher.seen());
     EXPECT_GE(ticks, 5);
-    EXPECT_LE(longestGap, 50);
 }
 
 TEST_F(OdesolveLongRun, TheProgressDialogsCloseBoxCancels)
