@@ -68,8 +68,8 @@ const char* const kRoundOffNote =
     "than their rounding errors can, so more NumIntervals will not make the result better.";
 const char* const kWhollyNote = "The step is too large for this problem: the results change wholly when it "
                                 "is halved. Try more NumIntervals.";
-const char* const kRoughNote = "The step is too large for this problem: halving it changes the results by "
-                               "far more than a fourth-order method's error. Try more NumIntervals.";
+const char* const kRoughNote = "The step is too large for this problem: the error does not yet fall as the "
+                               "fourth power of the step. Try more NumIntervals.";
 const char* const kNotSmoothNote =
     "The problem may not be smooth (a kink, a jump or a singularity in the formulas or their solution): "
     "the error falls more slowly than the fourth power of the step, and more NumIntervals help less than "

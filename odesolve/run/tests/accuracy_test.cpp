@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ObservedOrder, ::testing::Values(
     OrderCase{"unstable", 600.0, 1.0 + 1e-4, 1.0, std::log2((600.0 - (1.0 + 1e-4)) / 1e-4),
               EstimateVerdict::StepTooLarge, "the results change wholly when it is halved. Try more NumIntervals."},
     OrderCase{"sixth", 1.0 + 65 * kUnit, 1.0 + kUnit, 1.0, 6.0, EstimateVerdict::StepTooLarge,
-              "far more than a fourth-order method's error"},
+              "does not yet fall as the fourth power of the step. Try more NumIntervals."},
     OrderCase{"rough_second", 1.5, 1.1, 1.0, std::log2(0.4 / (1.1 - 1.0)), EstimateVerdict::StepTooLarge,
               "The step is too large"}));
 
