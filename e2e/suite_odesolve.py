@@ -208,9 +208,9 @@ def test_check_accuracy_shows_the_estimate_and_keeps_the_memo(app):
     def estimate():
         label = app.find("Accuracy estimate")
         text = label.description or (app.text(label) if "Text" in label.get_interfaces() else "")
-        return text if text.startswith("Estimated error of the last row:") else None
+        return text if text.startswith("Estimated error of the last row") else None
     text = app.eventually("the estimate beside the table", estimate)
-    assert "y3: " in text and "1E-10 of its size or more" in text, text
+    assert "y3: " in text and "1E-10 of its size or more" in text and "16/15 of |y(N) - y(2N)|" in text, text
     assert memo(app) == before
     assert app.no_dialog()
 

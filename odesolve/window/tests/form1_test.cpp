@@ -896,16 +896,21 @@ TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(answers.seen().isEmpty());
     const QStringList lines = form->Table->Estimate->text().split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 8) << form->Table->Estimate->text().toStdString();
-    EXPECT_EQ(lines[0], "Estimated error of the last row:");
+    ASSERT_EQ(lines.size(), 9) << form->Table->Estimate->text().toStdString();
+    // Ten steps over [0, 10] are too coarse for the model: the order, 4.55, is
+    // out of the trusted band, and the estimate is marked so.
+    EXPECT_EQ(lines[0], "Estimated error of the last row (unreliable, see below), 16/15 of |y(N) - y(2N)| for "
+                        "this fourth-order method:");
     EXPECT_TRUE(lines[1].startsWith("y1: "));
     EXPECT_TRUE(lines[3].startsWith("y3: "));
     EXPECT_GT(lines[2].mid(4).toDouble(), 1e-8);
+    EXPECT_EQ(lines[2].mid(4).remove('.').remove(QRegularExpression("E.*")).size(), 3); // three digits
     EXPECT_TRUE(lines[4].contains("1E-10 of its size or more")) << lines[4].toStdString();
-    EXPECT_TRUE(lines[5].startsWith("Observed order of convergence: ")) << lines[5].toStdString();
+    EXPECT_EQ(lines[5], "Observed order of convergence: 4.55.");
+    EXPECT_TRUE(lines[6].contains("The step is too large for this problem")) << lines[6].toStdString();
     // Which run it is, and that the boxes hold another now.
-    EXPECT_EQ(lines[6], "For the last run: 10 steps over [0, 10].");
-    EXPECT_EQ(lines[7], "The boxes now differ from that run.");
+    EXPECT_EQ(lines[7], "For the last run: 10 steps over [0, 10].");
+    EXPECT_EQ(lines[8], "The boxes now differ from that run.");
     EXPECT_EQ(form->Memo1->Text(), memo);
     EXPECT_TRUE(form->State().Solution == rows);
     EXPECT_EQ(form->Table->AllText(), table);
@@ -917,6 +922,43 @@ TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(form->Table->Estimate->text().contains("less than 1E-10 of its size."));
     EXPECT_TRUE(form->Table->Estimate->text().endsWith("For the last run: 1000 steps over [0, 10].\n"));
+}
+
+// A trusted estimate comes with the extrapolated last row, which selects and
+// copies as one tab-separated row of the table, in the locale's numbers.
+TEST_F(OdesolveWindow, TheExtrapolatedRowCopiesAsATableRow)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Type({"0", "10", "100", "10", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    QLabel* estimate = form->Table->Estimate;
+    const QString text = estimate->text();
+    ASSERT_TRUE(text.contains("(about 4 for a smooth problem)")) << text.toStdString();
+    const QStringList lines = text.split('\n');
+    const qsizetype heading = lines.indexOf(QRegularExpression("^Extrapolated last row, .*\\(x, then y1 to y3\\):$"));
+    ASSERT_GE(heading, 0) << text.toStdString();
+    const QString row = lines[heading + 1];
+    const QStringList values = row.split('\t');
+    ASSERT_EQ(values.size(), 4) << row.toStdString();
+    // The x of the shown row (the model's x adds up h, so it is not 10).
+    const TSolutionMatrix& rows = form->State().Solution;
+    EXPECT_EQ(values[0], QString::fromStdString(platform::FloatToStr(rows[10][0], ",")));
+    // Each value near the shown run's last row, by no more than its estimate.
+    for (int i = 1; i <= 3; ++i) {
+        const double shown = rows[10][static_cast<std::size_t>(i)];
+        const double error = platform::StrToFloat(lines[i].mid(4).toStdString(), ",");
+        EXPECT_NEAR(platform::StrToFloat(values[i].toStdString(), ","), shown, 2 * error) << i;
+        EXPECT_NE(values[i], QString::fromStdString(platform::FloatToStr(shown, ","))) << i;
+    }
+
+    // Selected and copied as the label offers it.
+    estimate->setFocus();
+    estimate->setSelection(static_cast<int>(text.indexOf(row)), static_cast<int>(row.size()));
+    EXPECT_EQ(estimate->selectedText(), row);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(estimate, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), row);
 }
 
 // The case: y1 stays finite at 17 steps of 1 and at 34 of 0.5, but
