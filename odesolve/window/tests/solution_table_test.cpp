@@ -199,6 +199,7 @@ struct Shape {
     int numEq, numReturn;
     std::function<double(int row)> x;
     std::function<double(int row, int eq)> y;
+    bool rounds = false; // too wide for the narrowest grid whole
 };
 
 void PrintTo(const Shape& s, std::ostream* os) { *os << s.what; }
@@ -229,18 +230,19 @@ const Shape kShapes[] = {
     {"one equation, x in tenths", 1, 10, [](int r) { return r * 0.1; }, [](int r, int) { return std::exp(r * 0.1); }},
     {"one equation, whole x and y growing", 1, 20, [](int r) { return r; }, [](int r, int) { return std::exp(r); }},
     {"one equation decaying", 1, 50, [](int r) { return r * 0.4; },
-     [](int r, int) { return std::exp(-r * 0.4); }},
+     [](int r, int) { return std::exp(-r * 0.4); }, true},
     {"two equations, tiny and huge", 2, 30, [](int r) { return -r * 1e-3; },
      [](int r, int e) {
          return e == 1 ? std::numeric_limits<double>::denorm_min() * r * 977 : (r % 2 ? -DBL_MAX : DBL_MAX) / (r + 1);
-     }},
+     }, true},
     {"three equations, the model's sizes", 3, 50, [](int r) { return Stepped(r, 0.1, 2); },
-     [](int r, int e) { return (1 - std::exp(-0.05 * r * e)) * 0.0799627498544665 * e + 0.0039962749854466 * (r == 1); }},
+     [](int r, int e) { return (1 - std::exp(-0.05 * r * e)) * 0.0799627498544665 * e + 0.0039962749854466 * (r == 1); },
+     true},
     {"ten equations of every size and sign", 10, 50, [](int r) { return 1000 + r * (1.0 / 3.0); },
      [](int r, int e) {
          const double sizes[] = {0, 1e-300, -1e-5, 1.0 / 3.0, -123456789, 0.1 + 0.2, 7, -2.5e15, 1e100, -0.0};
          return e == 10 ? (r % 3 ? -0.0 : 0.000746590677675535 * r) : sizes[e - 1] * (1 + r / 7.0) + (e == 1) * r;
-     }},
+     }, true},
     {"ten equations of short values", 10, 8, [](int r) { return r; }, [](int r, int e) { return r * e - 0.5; }},
 };
 
@@ -310,6 +312,7 @@ protected:
                 EXPECT_GE(cell->second.left, margin - 0.01) << at;
                 EXPECT_LE(cell->second.right, grid->columnWidth(c) - 1 - margin + 0.01) << at;
                 if (text == whole) continue;
+                ++rounded;
                 // Rounded: to seven digits at least (zeros after the last
                 // digit shown are not written), as C rounds, to a value a
                 // double holds, and only because the whole value has no room.
@@ -328,6 +331,7 @@ protected:
     std::unique_ptr<platform::TForm> host;
     SolutionTable* table = nullptr;
     LastRun run;
+    int rounded = 0; // painted cells that showed fewer digits than their whole text
 };
 
 TEST_P(PaintedTable, PaintsEveryCellWholeOrRoundedToTheDigitsItHasRoomFor)
@@ -345,6 +349,8 @@ TEST_P(PaintedTable, PaintsEveryCellWholeOrRoundedToTheDigitsItHasRoomFor)
         host->resize(width, 500);
         CheckEveryCell(std::to_string(width) + " in a larger font");
     }
+    // The tables too wide for their whole values at the narrow widths round.
+    EXPECT_EQ(rounded > 0, GetParam().rounds) << rounded;
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, PaintedTable, ::testing::ValuesIn(kShapes), [](const auto& info) {
