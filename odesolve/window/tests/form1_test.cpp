@@ -2,6 +2,7 @@
 #include "odesolve/window/form1.h"
 
 #include "platform/floatconv.h"
+#include "platform/shortestfloat.h"
 #include "platform/testing/dialog_answerer.h"
 #include "platform/testing/form_checks.h"
 
@@ -595,7 +596,10 @@ QStringList Header(const QTableView* grid)
 
 QString Cell(const QTableView* grid, int r, int c) { return grid->model()->index(r, c).data().toString(); }
 
-const QStringList kY2 = {"0", "0.0733920357009785", "0.101492144678548", "0.110453019628221", "0.1110412939583"};
+// y2 with the fewest digits that read back to it (the memo shows 15:
+// "0.0733920357009785", "0.101492144678548", "0.110453019628221", "0.1110412939583").
+const QStringList kY2 = {"0", "0.07339203570097852", "0.10149214467854761", "0.11045301962822116",
+                         "0.11104129395830037"};
 
 TEST_F(OdesolveWindow, TheTableShowsEveryComponentOfEveryRowAndKeepsItOnARefusal)
 {
@@ -614,7 +618,7 @@ TEST_F(OdesolveWindow, TheTableShowsEveryComponentOfEveryRowAndKeepsItOnARefusal
         EXPECT_EQ(Cell(grid, r, 0), xs[r]);
         EXPECT_EQ(Cell(grid, r, 2), kY2[r]);
         for (int c : {1, 3}) {
-            EXPECT_NEAR(Cell(grid, r, c).toDouble(), rows[r][c], 1e-14); // 15 digits, as the memo
+            EXPECT_EQ(platform::StrToFloat(Cell(grid, r, c).toStdString()), rows[r][c]); // every digit it needs
             EXPECT_LE(Cell(grid, r, c).size(), 20);
         }
     }
@@ -734,8 +738,9 @@ TEST_F(OdesolveWindow, CtrlCAndTheContextMenuCopyTabSeparatedLinesWithAHeader)
     ASSERT_TRUE(Click().isEmpty());
     form->Views->setCurrentWidget(form->Table);
     QTableView* grid = form->Table->Grid;
-    const QString y1at1 = QString::fromStdString(platform::FloatToStr(form->State().Solution[1][1], ","));
-    const QString y1at2 = QString::fromStdString(platform::FloatToStr(form->State().Solution[2][1], ","));
+    const QString y1at1 = QString::fromStdString(platform::FloatToStrShortest(form->State().Solution[1][1], ","));
+    const QString y1at2 = QString::fromStdString(platform::FloatToStrShortest(form->State().Solution[2][1], ","));
+    ASSERT_EQ(platform::StrToFloat(y1at1.toStdString(), ","), form->State().Solution[1][1]);
     ASSERT_TRUE(y1at1.startsWith("0,"));
 
     QGuiApplication::clipboard()->clear();
