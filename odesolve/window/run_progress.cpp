@@ -3,7 +3,9 @@
 #include "platform/dialogs.h"
 #include "platform/fixeddialog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWindow>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
@@ -42,7 +44,7 @@ int Clamped(std::int64_t steps) { return static_cast<int>(std::clamp<std::int64_
 
 } // namespace
 
-RunProgress::RunProgress(QWidget* owner, std::int64_t total, int showAfterMs) : dialog_(owner)
+RunProgress::RunProgress(QWidget* owner, std::int64_t total, int showAfterMs) : owner_(owner), dialog_(owner)
 {
     dialog_.setObjectName(QStringLiteral("RunProgress"));
     dialog_.setWindowTitle(platform::ApplicationTitle());
@@ -65,6 +67,36 @@ RunProgress::RunProgress(QWidget* owner, std::int64_t total, int showAfterMs) : 
     dialog_.setMinimumWidth(300);
     dialog_.setValue(0); // starts the dialog's clock
     sinceStart_.start();
+    if (owner_) qApp->installEventFilter(this);
+}
+
+RunProgress::~RunProgress()
+{
+    if (owner_) qApp->removeEventFilter(this);
+}
+
+// The owner's window as the window system delivers to it, or one of its widgets.
+bool RunProgress::inOwner(QObject* watched) const
+{
+    if (watched == owner_->windowHandle()) return true;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && widget->window() == owner_;
+}
+
+bool RunProgress::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!dialog_.isVisible() || !inOwner(watched)) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        Activate(); // the click still goes on to the window
+        return false;
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+        dialog_.cancel();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void RunProgress::Activate()
