@@ -12,6 +12,10 @@
 
 #include <algorithm>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // The user's locale for counts. The C locale groups no digits, though Qt's
@@ -41,6 +45,24 @@ QString Duration(std::int64_t ms)
 }
 
 int Clamped(std::int64_t steps) { return static_cast<int>(std::clamp<std::int64_t>(steps, 0, 2147483647)); }
+
+#if defined(__x86_64__) || defined(__i386__)
+// Painting and the rest of event processing may leave the upper halves of the
+// vector registers in use; every SSE instruction of the stepping then pays a
+// transition penalty or a false dependency until they are cleared. No vector
+// register holds a value across the call into the run control, so clearing
+// them changes no result.
+__attribute__((target("avx"))) void ClearUpperVectorHalves() { _mm256_zeroupper(); }
+#endif
+
+// Back into the stepping with the vector state clean.
+void ResumeStepping()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool hasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+    if (hasAvx) ClearUpperVectorHalves();
+#endif
+}
 
 } // namespace
 
@@ -136,5 +158,7 @@ bool RunProgress::Continue(std::int64_t done, std::int64_t total)
     // Every check, whatever the steps cost: repaints, keys and the
     // accessibility bus are answered while the run goes on.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !dialog_.wasCanceled();
+    const bool goOn = !dialog_.wasCanceled();
+    ResumeStepping();
+    return goOn;
 }
