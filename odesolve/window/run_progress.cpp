@@ -5,10 +5,10 @@
 
 #include <QApplication>
 #include <QKeyEvent>
-#include <QWindow>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -49,9 +49,9 @@ int Clamped(std::int64_t steps) { return static_cast<int>(std::clamp<std::int64_
 #if defined(__x86_64__) || defined(__i386__)
 // Painting and the rest of event processing may leave the upper halves of the
 // vector registers in use; every SSE instruction of the stepping then pays a
-// transition penalty or a false dependency until they are cleared. No vector
-// register holds a value across the call into the run control, so clearing
-// them changes no result.
+// transition penalty or a false dependency until they are cleared. The calling
+// convention keeps no vector register across the call into the run control,
+// so clearing them on the way back changes no result.
 __attribute__((target("avx"))) void ClearUpperVectorHalves() { _mm256_zeroupper(); }
 #endif
 
