@@ -330,12 +330,18 @@ protected:
     void SetUp() override
     {
         OdesolveWindow::SetUp();
+        Prepare();
+    }
+    // A new window after a short run, its boxes ready for a long one.
+    void Prepare()
+    {
         Reopen(0); // the dialog at the first check, however fast the machine
         Type({"0", "2", "8", "4", "3"});
         ASSERT_TRUE(Click().isEmpty());
         memo = form->Memo1->Text();
         rows = form->State().Solution;
         table = form->Table->AllText();
+        plotted.clear();
         for (QLineSeries* curve : Curves(*form)) plotted << curve->points();
         Type({"0", "1", "200000000", "50", "3"});
     }
@@ -396,6 +402,55 @@ TEST_F(OdesolveLongRun, ClosingTheWindowStopsTheRunAndThenCloses)
     EXPECT_TRUE(Click().isEmpty());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->Memo1->Text(), memo);
+}
+
+// However the window is closed during a run, the run stops, changes nothing,
+// and the window closes. The window system closes the active window (Alt+F4)
+// or the one whose close box was clicked; a session's end closes them all.
+TEST_F(OdesolveLongRun, ClosingTheWindowByAnyMeansStopsTheRunAndCloses)
+{
+    struct Case {
+        const char* how;
+        std::function<void(TForm1&)> close;
+    };
+    const Case cases[] = {
+        {"the program's close", [](TForm1& f) { f.close(); }},
+        {"the window system's close of the window", [](TForm1& f) { f.windowHandle()->close(); }},
+        {"Alt+F4 after the window was activated",
+         [](TForm1& f) {
+             f.activateWindow();
+             QTest::qWait(100); // as a person would take before the key
+             ASSERT_NE(QGuiApplication::focusWindow(), nullptr);
+             QGuiApplication::focusWindow()->close();
+         }},
+        {"the session's end", [](TForm1&) { QApplication::closeAllWindows(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (&c != &cases[0]) Prepare();
+        ProgressWatcher watcher([&](QDialog*) {
+            QTimer::singleShot(20, form.get(), [&] { c.close(*form); });
+        });
+        EXPECT_TRUE(Click().isEmpty());
+        EXPECT_TRUE(watcher.seen());
+        EXPECT_FALSE(form->isVisible());
+        ExpectNothingChanged();
+    }
+}
+
+// Escape on the window itself, activated during the run, cancels as it does
+// on the progress dialog, and the window stays.
+TEST_F(OdesolveLongRun, EscapeOnTheActivatedWindowCancels)
+{
+    ProgressWatcher watcher([&](QDialog*) {
+        form->activateWindow();
+        QTest::qWait(100);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    });
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_TRUE(form->isVisible());
+    ExpectNothingChanged();
 }
 
 TEST_F(OdesolveLongRun, EscapeCancelsEvenAfterAClickOnTheWindow)
