@@ -321,12 +321,16 @@ void TPersonListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start,
 {
     topBeforeRemoval_ = TopRow();
     // Left alone, the view would highlight, and so pick, the person after
-    // the current one when it goes: that one only becomes current.
+    // the current one when it goes, and scroll to it: that one only becomes
+    // current, and the persons in view stay where they are.
     const QModelIndex current = currentIndex();
     if (current.isValid() && current.row() >= start && current.row() <= end) {
         const int next = end + 1 < model_->rowCount() ? end + 1 : start - 1;
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
         selectionModel()->setCurrentIndex(next >= 0 ? model_->index(next, 0) : QModelIndex(),
                                           QItemSelectionModel::Clear);
+        setAutoScroll(scrolls);
     }
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
 }

@@ -72,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(PersonListInTheWindow, APersonComingOrGoingKeepsThePersonsInViewAndThePickedOne)
+TEST_F(PersonListInTheWindow, APersonComingOrGoingKeepsThePersonsInViewAndTheCurrentOne)
 {
     for (int i = 0; i < 40; ++i) {
         Type(QString::number(100 + 2 * i), "М"); // 100 to 178, listed from 178 down
@@ -104,13 +104,18 @@ TEST_F(PersonListInTheWindow, APersonComingOrGoingKeepsThePersonsInViewAndThePic
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         Type(step.age, step.pol);
+        EXPECT_EQ(Picked(), "(none)"); // typing let go of the highlight
         EXPECT_EQ(Click(form.get()->*step.button, step.answers).size(), step.answers.size());
         QCoreApplication::processEvents();
         EXPECT_EQ(InView(), before);
-        EXPECT_EQ(Picked(), person);
+        EXPECT_EQ(form->Persons->currentIndex().data().toString(), person);
+        EXPECT_EQ(Picked(), "(none)");
     }
-    // The picked one, by Delete, as by Del.
+    // The current one, highlighted again by Enter, by Delete, as by Del.
     form->Persons->setFocus();
+    QTest::keyClick(form->Persons, Qt::Key_Return);
+    ASSERT_EQ(Picked(), person);
+    EXPECT_EQ(form->Age->text() + " " + form->Pol->text(), person);
     {
         platform::testing::DialogAnswerer none({});
         for (const auto mods : {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier})
