@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -458,8 +459,8 @@ TEST_F(AgesortWindow, ArrowsMoveInTheListAndEnterPicks)
                  {Qt::Key_Home, "50", "Ж"}, {Qt::Key_End, "10", "Ж"},  {Qt::Key_F2, "10", "Ж"}};
     for (const auto& move : moves) {
         QTest::keyClick(form->Persons, move.key);
-        EXPECT_EQ(form->Age->text(), move.age) << QTest::toString(move.key);
-        EXPECT_EQ(form->Pol->text(), move.pol) << QTest::toString(move.key);
+        EXPECT_EQ(form->Age->text(), move.age) << QKeySequence(move.key).toString().toStdString();
+        EXPECT_EQ(form->Pol->text(), move.pol) << QKeySequence(move.key).toString().toStdString();
     }
     // Return and Enter put the highlighted person's texts back.
     QTest::keyClick(form->Persons, Qt::Key_Up);
