@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -446,14 +447,29 @@ TEST_F(AgesortWindow, ArrowsMoveInTheListAndEnterPicks)
     Type("x", "y");
     form->Persons->setFocus(Qt::TabFocusReason);
     DialogAnswerer answerer({});
-    for (Qt::Key key : {Qt::Key_Home, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_F2})
-        QTest::keyClick(form->Persons, key);
-    EXPECT_EQ(form->Age->text(), "x"); // moving alone picks nothing
+    // Tabbing in makes the first person current, not picked.
+    EXPECT_EQ(form->Age->text(), "x");
     EXPECT_EQ(form->Pol->text(), "y");
+    // Each move picks the person it lands on.
+    const struct {
+        Qt::Key key;
+        const char* age;
+        const char* pol;
+    } moves[] = {{Qt::Key_Down, "30", "М"}, {Qt::Key_Down, "10", "Ж"}, {Qt::Key_Up, "30", "М"},
+                 {Qt::Key_Home, "50", "Ж"}, {Qt::Key_End, "10", "Ж"},  {Qt::Key_F2, "10", "Ж"}};
+    for (const auto& move : moves) {
+        QTest::keyClick(form->Persons, move.key);
+        EXPECT_EQ(form->Age->text(), move.age) << QKeySequence(move.key).toString().toStdString();
+        EXPECT_EQ(form->Pol->text(), move.pol) << QKeySequence(move.key).toString().toStdString();
+    }
+    // Return and Enter put the highlighted person's texts back.
+    QTest::keyClick(form->Persons, Qt::Key_Up);
+    Type("x", "y");
     QTest::keyClick(form->Persons, Qt::Key_Return);
     EXPECT_EQ(form->Age->text(), "30");
     EXPECT_EQ(form->Pol->text(), "М");
     QTest::keyClick(form->Persons, Qt::Key_End);
+    Type("x", "y");
     QTest::keyClick(form->Persons, Qt::Key_Enter);
     EXPECT_EQ(form->Age->text(), "10");
     EXPECT_EQ(form->Pol->text(), "Ж");
