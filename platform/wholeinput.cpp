@@ -58,6 +58,18 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            break;
+        default:
+            return false; // nor is the box asked anything: it may be part way through its destruction
+        }
         if (watched != box_ || resending_ || box_->isReadOnly()) return false;
         switch (event->type()) {
         case QEvent::KeyPress:
