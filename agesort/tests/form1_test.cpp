@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "platform/testing/dialog_answerer.h"
+#include "platform/testing/dropping.h"
 #include "platform/testing/form_checks.h"
 #include "platform/testing/typing.h"
 
@@ -543,6 +544,43 @@ TEST_F(AgesortWindow, APastedLineBreakIsRefusedAndNeverReachesTheListing)
     const auto seen = Click(form->Show, kOk);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].text, "Список:\r7 Ж\r");
+}
+
+// A drop the box refuses is ignored, so a drag that moves keeps its text in
+// its source; one cut to the 20 characters is a copy, never a move; the box
+// shows what Add then keeps.
+TEST_F(AgesortWindow, ADropTheBoxRefusesIsIgnoredAndOneItCutsIsACopy)
+{
+    const QString zh25(25, u'ж');
+    const struct {
+        const char* name;
+        QString text;
+        bool dropped;
+        Qt::DropAction action;
+        QString after; // from "5"
+    } table[] = {
+        {"a line break inside", "1\n2", false, Qt::IgnoreAction, "5"},
+        {"beyond the code page", "1😀2", false, Qt::IgnoreAction, "5"},
+        {"beyond the code page, letters", "ßß", false, Qt::IgnoreAction, "5"},
+        {"cut to 20", zh25, true, Qt::CopyAction, "5" + zh25.left(19)},
+        {"as dragged", "1ж", true, Qt::MoveAction, "51ж"},
+    };
+    for (QLineEdit* box : {form->Age, form->Pol}) {
+        for (const auto& t : table) {
+            box->setText("5");
+            const platform::testing::DropAnswer answer = platform::testing::DropText(box, t.text);
+            EXPECT_EQ(answer.dropped, t.dropped) << box->objectName().toStdString() << ", " << t.name;
+            EXPECT_EQ(answer.dropAction, t.action) << box->objectName().toStdString() << ", " << t.name;
+            EXPECT_EQ(box->text(), t.after) << box->objectName().toStdString() << ", " << t.name;
+        }
+    }
+    form->Age->setText("5");
+    ASSERT_EQ(platform::testing::DropText(form->Age, zh25).dropAction, Qt::CopyAction);
+    form->Pol->setText("М");
+    ASSERT_TRUE(Click(form->Add).isEmpty());
+    const auto seen = Click(form->Show, {"OK"});
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].text, "Список:\r5" + zh25.left(19) + " М\r");
 }
 
 } // namespace
