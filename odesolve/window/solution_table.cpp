@@ -14,6 +14,9 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -126,10 +129,19 @@ SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
 
     // The accuracy part below the grid, as high as its text and no more, so
     // that the grid has the tab's whole width for its columns.
+    // A long estimate (an unreliable one, ten components) scrolls in its
+    // share of the tab rather than pushing the grid and itself out of view.
+    EstimateArea = new QScrollArea;
+    EstimateArea->setObjectName(QStringLiteral("EstimateArea"));
+    EstimateArea->setWidget(Estimate);
+    EstimateArea->setWidgetResizable(true);
+    EstimateArea->setFrameShape(QFrame::NoFrame);
+    EstimateArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    EstimateArea->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    EstimateArea->setFixedHeight(0);
     auto* accuracy = new QHBoxLayout;
     accuracy->addWidget(CheckAccuracy, 0, Qt::AlignTop);
-    accuracy->addWidget(Estimate, 1);
-    Estimate->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    accuracy->addWidget(EstimateArea, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     layout->addWidget(Grid, 1);
@@ -258,10 +270,34 @@ QString SolutionTable::FittedText(int row, int column, const QFont& font, int ro
     return text;
 }
 
+void SolutionTable::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitEstimate();
+}
+
+void SolutionTable::fitEstimate()
+{
+    if (Estimate->text().isEmpty()) {
+        EstimateArea->setFixedHeight(0);
+        return;
+    }
+    const int cap = std::max(height() / 2, CheckAccuracy->sizeHint().height());
+    const int whole = Estimate->heightForWidth(EstimateArea->width());
+    if (whole <= cap) {
+        EstimateArea->setFixedHeight(whole);
+        return;
+    }
+    // Scrolled: the text wraps beside the scroll bar.
+    const int bar = EstimateArea->verticalScrollBar()->sizeHint().width();
+    EstimateArea->setFixedHeight(std::min(cap, Estimate->heightForWidth(EstimateArea->width() - bar)));
+}
+
 void SolutionTable::ShowEstimate(const QString& text)
 {
     Estimate->setText(text);
     Estimate->setAccessibleDescription(text); // read out under the label's fixed name
+    fitEstimate();
 }
 
 QString SolutionTable::textOf(const std::vector<int>& rows, const std::vector<int>& columns) const

@@ -15,6 +15,7 @@ class QAction;
 class QFont;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStandardItemModel;
 class QTableView;
 
@@ -47,11 +48,13 @@ public:
     QTableView* Grid;
     QPushButton* CheckAccuracy;
     QLabel* Estimate;
+    QScrollArea* EstimateArea; // the estimate, scrolled where it is taller than its share
     QAction* CopyAction;
     QAction* CopyAllAction;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -60,6 +63,8 @@ private:
     void measureColumns();
     // Sets the column widths for the grid's present width.
     void fitColumns();
+    // The estimate's height: its text's, up to half the tab.
+    void fitEstimate();
     // A cell's pixels beside its text: the style's margins and the grid line.
     int cellPadding() const;
 

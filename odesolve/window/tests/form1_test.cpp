@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStyledItemDelegate>
@@ -982,6 +983,32 @@ TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(form->Table->Estimate->text().contains("less than 1E-10 of its size."));
     EXPECT_TRUE(form->Table->Estimate->text().endsWith("For the last run: 1000 steps over [0, 10].\n"));
+}
+
+// A long estimate keeps the grid in view and itself within reach: at the
+// designed size it scrolls in its half of the tab; enlarged, it shows whole.
+TEST_F(OdesolveWindow, ALongEstimateScrollsInItsShareOfTheTab)
+{
+    Type({"0", "10", "100", "50", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    form->Views->setCurrentWidget(form->Table);
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    QScrollArea* area = form->Table->EstimateArea;
+    QLabel* label = form->Table->Estimate;
+    QTableView* grid = form->Table->Grid;
+    for (const QSize size : {form->minimumSize(), QSize(1600, 1150)}) {
+        form->resize(size);
+        QTest::qWait(0);
+        QApplication::processEvents();
+        const int rowHeight = grid->verticalHeader()->defaultSectionSize();
+        EXPECT_GE(grid->viewport()->height(), 3 * rowHeight) << size.width();
+        EXPECT_LE(area->geometry().bottom(), form->Table->height()) << size.width();
+        // Every line of the text is in the area or scrolled to.
+        const int reach = area->viewport()->height() + area->verticalScrollBar()->maximum();
+        EXPECT_GE(reach, label->heightForWidth(area->viewport()->width())) << size.width();
+    }
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+    EXPECT_EQ(area->viewport()->height(), label->height());
 }
 
 // A trusted estimate comes with the extrapolated last row, which selects and
