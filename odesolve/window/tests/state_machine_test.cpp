@@ -792,10 +792,15 @@ private:
         ASSERT_EQ(model->columnCount(), last_->e + 1);
         for (int c = 0; c <= last_->e; ++c)
             EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), c == 0 ? "x" : QString::fromStdString(Y(c)));
+        // Each cell's whole value: as the memo writes it, or in digits enough
+        // to read back the very double.
         for (int r = 0; r <= last_->r; ++r)
-            for (int c = 0; c <= last_->e; ++c)
-                ASSERT_EQ(model->index(r, c).data().toString().toStdString(), Format(last_->rows[r][c]))
-                    << "row " << r << ", column " << c;
+            for (int c = 0; c <= last_->e; ++c) {
+                const std::string cell = model->index(r, c).data().toString().toStdString();
+                const double value = last_->rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+                ASSERT_TRUE(cell == Format(value) || (IsNumber(cell) && Number(cell) == value))
+                    << "row " << r << ", column " << c << ": " << cell << " for " << Format(value);
+            }
         EXPECT_TRUE(form_->Table->CheckAccuracy->isEnabled());
         if (checkCells_ && InFront(form_->Table)) CheckNoCellCut();
     }
