@@ -57,7 +57,9 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != box_ || resending_ || box_->isReadOnly()) return false;
+        // A box being destroyed (its last events: the focus going) is a
+        // line edit no more, and nothing of it may be read as one.
+        if (qobject_cast<QLineEdit*>(watched) != box_ || resending_ || box_->isReadOnly()) return false;
         switch (event->type()) {
         case QEvent::KeyPress:
             return keyPaste(*static_cast<QKeyEvent*>(event));
