@@ -60,6 +60,18 @@ constexpr int kEquations = 10;
 
 // -- the test's own reference ---------------------------------------------------
 
+// The decimal separator of the walk's locale: its boxes, formulas and memo
+// write numbers with it.
+std::string gSep = ".";
+
+// A number or formula written with "." as the walk's locale writes it.
+std::string Loc(std::string text)
+{
+    for (char& c : text)
+        if (c == '.') c = gSep[0];
+    return text;
+}
+
 // x, y1..y10 (the window's state has more, all zero here).
 using State = std::array<double, kEquations + 1>;
 
@@ -79,9 +91,9 @@ double Model2(const State& v) { return (Model1(v) * 1.0 + v[1] - v[2]) / 0.5; }
 Formula ModelFormula(int row)
 {
     switch (row) {
-    case 1: return {kModelTexts[0], [](const State& v, const State&) { return Model1(v); }};
-    case 2: return {kModelTexts[1], [](const State& v, const State& f) { return (f[1] * 1.0 + v[1] - v[2]) / 0.5; }};
-    case 3: return {kModelTexts[2], [](const State& v, const State&) { return v[2]; }};
+    case 1: return {Loc(kModelTexts[0]), [](const State& v, const State&) { return Model1(v); }};
+    case 2: return {Loc(kModelTexts[1]), [](const State& v, const State& f) { return (f[1] * 1.0 + v[1] - v[2]) / 0.5; }};
+    case 3: return {Loc(kModelTexts[2]), [](const State& v, const State&) { return v[2]; }};
     default: return {"0", [](const State&, const State&) { return 0.0; }};
     }
 }
@@ -97,7 +109,7 @@ Formula RandomFormula(int row, std::mt19937& rng)
     switch (pick(0, row > 1 ? 10 : 9)) {
     case 0: return {"x", [](const State& v, const State&) { return v[0]; }};
     case 1: return {"1", [](const State&, const State&) { return 1.0; }};
-    case 2: return {"0.5", [](const State&, const State&) { return 0.5; }};
+    case 2: return {Loc("0.5"), [](const State&, const State&) { return 0.5; }};
     case 3: return {"-" + Y(row), [row](const State& v, const State&) { return -v[row]; }};
     case 4: return {Y(j), [j](const State& v, const State&) { return v[j]; }};
     case 5: return {"2*" + Y(j), [j](const State& v, const State&) { return 2 * v[j]; }};
@@ -129,21 +141,27 @@ struct System {
     bool IsBuiltIn() const
     {
         for (int i = 0; i < kEquations; ++i)
-            if (formula[i].text != (i < 3 ? kModelTexts[i] : "0")) return false;
+            if (formula[i].text != (i < 3 ? Loc(kModelTexts[i]) : "0")) return false;
         return true;
     }
 };
 
-double Number(const std::string& text)
+double Number(std::string text)
 {
+    for (char& c : text)
+        if (c == gSep[0]) c = '.';
+        else if (c == '.') c = ','; // not a number in this locale
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     EXPECT_TRUE(error == std::errc{} && end == text.data() + text.size()) << text;
     return value;
 }
 
-bool IsNumber(const std::string& text)
+bool IsNumber(std::string text)
 {
+    for (char& c : text)
+        if (c == gSep[0]) c = '.';
+        else if (c == '.') c = ',';
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc{} && end == text.data() + text.size();
@@ -203,7 +221,7 @@ void Integrate(Reference& ref, const System& system)
     }
 }
 
-std::string Format(double v) { return CGeneralFormat(v, 15); }
+std::string Format(double v) { return Loc(CGeneralFormat(v, 15)); }
 
 QString MemoOf(const Reference& ref)
 {
@@ -370,8 +388,8 @@ private:
         static const std::vector<int> steps{1, 2, 3, 4, 5, 7, 8, 10, 16, 25, 50, 100, 128, 250, 1000};
         // Now and then as many steps as the plot keeps whole, or more.
         static const std::vector<int> many{4096, 16384, 16385, 20000};
-        const std::string lo = OneOf(lows);
-        const double length = Number(OneOf(lengths)) * (Pick(0, 5) == 0 ? -1 : 1);
+        const std::string lo = Loc(OneOf(lows));
+        const double length = Number(Loc(OneOf(lengths))) * (Pick(0, 5) == 0 ? -1 : 1);
         const std::string hi = Format(Number(lo) + length);
         // (Rarely and with few curves: drawing them is most of the walk's time.)
         const bool longRun = Pick(0, 29) == 0;
@@ -626,7 +644,7 @@ private:
         if (!last_) return "check accuracy before a run";
         const QString text = form_->Table->Estimate->text();
         const std::string forRun = "For the last run: " + std::to_string(last_->n) + " steps over ["
-                                   + Format(last_->lo) + ", " + Format(last_->hi) + "].\n";
+                                   + Format(last_->lo) + (gSep == "," ? "; " : ", ") + Format(last_->hi) + "].\n";
         const bool differ = BoxesDiffer();
         const std::string ending = forRun + (differ ? "The boxes now differ from that run.\n" : "");
         EXPECT_TRUE(text.startsWith("Estimated error of the last row:\n")) << text.toStdString();
@@ -670,7 +688,7 @@ private:
         const int rows = Pick(0, 1) ? kEquations : Pick(1, 4);
         for (int row = 1; row <= rows; ++row) {
             system_.formula[row - 1] = RandomFormula(row, rng_);
-            if (Pick(0, 2) == 0) system_.start[row - 1] = OneOf(starts);
+            if (Pick(0, 2) == 0) system_.start[row - 1] = Loc(OneOf(starts));
             TypeEquation(row, system_.formula[row - 1].text, system_.start[row - 1]);
         }
         std::string done = "typed " + SystemText();
@@ -998,12 +1016,16 @@ int EnvCount(const char* name, int fallback)
 class StateWalk : public ::testing::Test {
 protected:
     void SetUp() override { QLocale::setDefault(QLocale::c()); }
-    void TearDown() override { QLocale::setDefault(QLocale::c()); }
-
-    static void WalkSeeds(bool checkCells)
+    void TearDown() override
     {
-        const int steps = EnvCount("STATE_STEPS", 30), seeds = EnvCount("STATE_SEEDS", 3);
-        for (int seed = 1; seed <= seeds && !HasFailure(); ++seed) {
+        QLocale::setDefault(QLocale::c());
+        gSep = ".";
+    }
+
+    static void WalkSeeds(bool checkCells, int seeds = EnvCount("STATE_SEEDS", 3), int first = 1)
+    {
+        const int steps = EnvCount("STATE_STEPS", 30);
+        for (int seed = first; seed < first + seeds && !HasFailure(); ++seed) {
             SCOPED_TRACE("seed " + std::to_string(seed));
             Walk walk(static_cast<unsigned>(seed), checkCells);
             walk.Run(steps);
@@ -1012,6 +1034,14 @@ protected:
 };
 
 TEST_F(StateWalk, EveryStepShowsTheLastSuccessfulRun) { WalkSeeds(false); }
+
+// Where numbers are written with ",": boxes, formulas, the memo and the estimate.
+TEST_F(StateWalk, EveryStepShowsTheLastSuccessfulRunInACommaLocale)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    gSep = ",";
+    WalkSeeds(false, 1, 101);
+}
 
 // The same walks, with every table cell in view checked as painted. Off for
 // now: cells are cut with room to spare ("1.…" in a column of 28 pixels of a
