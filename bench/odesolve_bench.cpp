@@ -23,8 +23,11 @@
 #include <string>
 #include <unistd.h>
 
+#include "bench/steps_flag.h"
+
 namespace {
 
+std::optional<std::int64_t> gStepsFlag;
 std::int64_t gSteps = 1'000'000;
 constexpr double kLow = 0.0;
 constexpr double kHigh = 10.0;
@@ -167,13 +170,15 @@ void PrintPeakMemory(const char* self)
 
 } // namespace
 
+std::optional<std::int64_t> StepsFlag() { return gStepsFlag; }
+
 int main(int argc, char** argv)
 {
     // Our own flag first; the rest is Google Benchmark's.
     int out = 1;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--steps=", 8) == 0)
-            gSteps = std::atoll(argv[i] + 8);
+            gStepsFlag = gSteps = std::atoll(argv[i] + 8);
         else
             argv[out++] = argv[i];
     }

@@ -1,18 +1,23 @@
 // The window's run path with and without what the plot keeps of each step:
-// the session's Solve with a progress control, 10^7 steps, the built-in
+// the session's Solve with a progress control, 10^7 steps (or --steps), the built-in
 // model and a typed oscillator. Items are steps; the pairs' ratio is the
 // trace's cost.
 #include "odesolve/solver/plot_trace.h"
 #include "odesolve/run/session.h"
 
+#include "bench/steps_flag.h"
+
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 namespace {
 
 constexpr std::int32_t kWindowSteps = 10'000'000;
+
+std::int32_t WindowSteps() { return static_cast<std::int32_t>(StepsFlag().value_or(kWindowSteps)); }
 
 // As the progress dialog is asked, without a dialog.
 class GoOn : public TRunControl {
@@ -36,17 +41,19 @@ std::array<std::string, N> Texts(const char* const (&texts)[N])
 
 IntegratorSession WindowRun(bool typed)
 {
+    const std::int32_t n = WindowSteps();
+    const std::string steps = std::to_string(n), last = std::to_string(std::min(n, 50));
     IntegratorSession s;
     s.ResetInputs();
     TEquationTexts formulas = BuiltInFormulas(".");
     TEquationTexts starts = BuiltInStartingValues(".");
     if (typed) {
-        s.ReadInputs(Texts({"0", "62.83185307179586", "10000000", "50", "2"}), ".");
+        s.ReadInputs(Texts({"0", "62.83185307179586", steps.c_str(), last.c_str(), "2"}), ".");
         // Built whole: assigning into a copied text trips GCC 12's -Wrestrict at -O3.
         formulas = TEquationTexts{"y2", "-y1", "0", "0", "0", "0", "0", "0", "0", "0"};
         starts = TEquationTexts{"1", "0", "0", "0", "0", "0", "0", "0", "0", "0"};
     } else {
-        s.ReadInputs(Texts({"0", "10", "10000000", "50", "3"}), ".");
+        s.ReadInputs(Texts({"0", "10", steps.c_str(), last.c_str(), "3"}), ".");
     }
     s.ReadEquations(formulas, starts, ".");
     return s;
@@ -63,12 +70,12 @@ void BM_WindowRun(benchmark::State& state, bool typed, bool traced)
         benchmark::DoNotOptimize(s.Solution[50]);
         benchmark::DoNotOptimize(trace);
     }
-    state.SetItemsProcessed(state.iterations() * kWindowSteps);
+    state.SetItemsProcessed(state.iterations() * start.NumIntervals);
 }
 
 } // namespace
 
-BENCHMARK_CAPTURE(BM_WindowRun, model, false, false)->Name("window_run_1e7/model")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowRun, model_traced, false, true)->Name("window_run_1e7/model_traced")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowRun, typed, true, false)->Name("window_run_1e7/typed")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_WindowRun, typed_traced, true, true)->Name("window_run_1e7/typed_traced")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowRun, model, false, false)->Name("window_run/model")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowRun, model_traced, false, true)->Name("window_run/model_traced")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowRun, typed, true, false)->Name("window_run/typed")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WindowRun, typed_traced, true, true)->Name("window_run/typed_traced")->Unit(benchmark::kMillisecond);

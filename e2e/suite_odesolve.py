@@ -178,8 +178,9 @@ def test_the_table_shows_every_component_and_ctrl_c_copies_it(app):
     assert headers == ["x", "y1", "y2", "y3"], headers
     cells = [[table.getAccessibleAt(r, c).name for c in range(4)] for r in range(5)]
     assert [row[0] for row in cells] == [app.number(t) for t in ["0", "0.5", "1", "1.5", "2"]], cells
-    assert [row[2] for row in cells] == [app.number(t) for t in ["0", "0.0733920357009785", "0.101492144678548",
-                                                                 "0.110453019628221", "0.1110412939583"]], cells
+    # Each value with the digits that read back to it (the memo shows 15).
+    assert [row[2] for row in cells] == [app.number(t) for t in ["0", "0.07339203570097852", "0.10149214467854761",
+                                                                 "0.11045301962822116", "0.11104129395830037"]], cells
     cell = table.getAccessibleAt(1, 1)
     app.click(cell)
     app.key("ctrl+a", "ctrl+c")
@@ -194,7 +195,7 @@ def test_the_table_shows_its_columns_whole_at_the_default_size(app):
         e = app.extents(table.getColumnHeader(c))
         assert box.x <= e.x and e.x + e.width <= box.x + box.width, (c, e, box)
     # The cell shows the digits it has room for; it is read out whole.
-    assert table.getAccessibleAt(1, 1).name == app.number("0.0206953774467859")
+    assert table.getAccessibleAt(1, 1).name == app.number("0.020695377446785908")
 
 
 def test_check_accuracy_shows_the_estimate_and_keeps_the_memo(app):
@@ -208,9 +209,9 @@ def test_check_accuracy_shows_the_estimate_and_keeps_the_memo(app):
     def estimate():
         label = app.find("Accuracy estimate")
         text = label.description or (app.text(label) if "Text" in label.get_interfaces() else "")
-        return text if text.startswith("Estimated error of the last row:") else None
+        return text if text.startswith("Estimated error of the last row") else None
     text = app.eventually("the estimate beside the table", estimate)
-    assert "y3: " in text and "1E-10 of its size or more" in text, text
+    assert "y3: " in text and "1E-10 of its size or more" in text and "16/15 of |y(N) - y(2N)|" in text, text
     assert memo(app) == before
     assert app.no_dialog()
 

@@ -11,15 +11,22 @@
 // Significant digits a cell keeps before the table would rather scroll.
 inline constexpr int kLeastShownDigits = 7;
 
-// Widths for columns in `room` pixels. Each column's natural width when they
-// all fit; when only their least widths fit, every column gets an equal share,
-// none below its least width nor above its natural one, and the room is used
-// to the pixel; when not even the least widths fit, natural widths (the
-// grid scrolls, as it does for any wide table).
+// Widths for columns in `room` pixels, using it to the pixel. When their
+// natural widths all fit, each column gets its natural width and an equal
+// share of what is left; when only their least widths fit, every column gets
+// an equal share, none below its least width nor above its natural one; when
+// not even the least widths fit, natural widths (the grid scrolls, as it does
+// for any wide table).
 std::vector<int> FitColumnWidths(const std::vector<int>& natural, const std::vector<int>& least, int room);
 
-// The value as the memo writes it when that `fits`; else rounded to as many
-// significant digits as fit (13, 12, ...); the full text again when not even
-// one digit does, for the view to cut.
+// The texts a cell may show for `value`, most digits first: its whole text
+// (the fewest digits that read back to it), then the value rounded to fewer
+// significant digits, down to `fewestDigits`, each text once, none beyond the
+// largest double. Zero and values that are not finite have only their whole
+// text ("-0" stays "-0").
+std::vector<std::string> CellTexts(double value, const std::string& decimalSeparator, int fewestDigits);
+
+// The first of CellTexts(value, decimalSeparator, 1) that `fits`; the whole
+// text again when not even one digit does, for the view to cut.
 std::string FittedNumberText(double value, const std::string& decimalSeparator,
                              const std::function<bool(const std::string&)>& fits);

@@ -1,6 +1,6 @@
 #include "odesolve/display/table_text.h"
 
-#include "platform/floatconv.h"
+#include "platform/shortestfloat.h"
 
 #include <algorithm>
 
@@ -18,7 +18,7 @@ std::vector<std::string> ColumnNames(int numEq)
 std::string CellText(const TSolutionMatrix& rows, int row, int column, const std::string& sep)
 {
     if (row < 0 || row > kMaxReturn || column < 0 || column > kMaxEquations) return "";
-    return platform::FloatToStr(rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)], sep);
+    return platform::FloatToStrShortest(rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)], sep);
 }
 
 std::string CopyText(const TSolutionMatrix& rows, const std::vector<int>& rowIndices,

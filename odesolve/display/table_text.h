@@ -1,7 +1,8 @@
 #pragma once
-// The solution table's texts: column names, cells formatted as the memo
-// formats its values, and the tab-separated text a copy puts on the
-// clipboard. No widgets.
+// The solution table's texts: column names, cells in the memo's number
+// format with the fewest digits that read back to the same double (so that a
+// copied cell pasted into a box is the same value), and the tab-separated
+// text a copy puts on the clipboard. No widgets.
 
 #include "odesolve/solver/initval.h"
 

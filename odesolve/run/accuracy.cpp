@@ -29,7 +29,8 @@ namespace {
 
 using platform::fp::CheckedArith;
 
-// The largest |a[i] - b[i]| and |b[i]| over y1..y<numEq>, each difference checked.
+// The largest |a[i] - b[i]| and |b[i]| over y1..y<numEq>, each difference
+// checked; each, if asked, gets 16/15 of each difference.
 std::pair<double, double> LargestChange(const TStateVector& a, const TStateVector& b, int numEq,
                                         std::vector<double>* each = nullptr)
 {
@@ -37,7 +38,8 @@ std::pair<double, double> LargestChange(const TStateVector& a, const TStateVecto
     for (int e = 1; e <= std::clamp(numEq, 0, kMaxEquations); ++e) {
         const auto i = static_cast<std::size_t>(e);
         const double diff = std::fabs(CheckedArith::Sub(a[i], b[i]));
-        if (each) each->push_back(CheckedArith::Div(diff, 15));
+        // The error of the run of N steps: y(N) - y = C h^4, y(2N) - y = C h^4 / 16.
+        if (each) each->push_back(CheckedArith::Mul(CheckedArith::Div(diff, 15), 16));
         change = std::max(change, diff);
         size = std::max(size, std::fabs(b[i]));
     }
@@ -45,8 +47,48 @@ std::pair<double, double> LargestChange(const TStateVector& a, const TStateVecto
 }
 
 // Differences below this many units of the last place of the values are
-// round-off, not the method's error.
-constexpr double kRoundOffUlps = 1000;
+// round-off, not the method's error, whatever the order.
+constexpr double kRoundOffUlps = 16;
+// Beyond the band, differences below this many units of the last place per
+// step of the longest run may well be its rounding: each step's rounding is
+// about a unit of the last place of the state, and they add up.
+constexpr double kRoundOffUlpsPerStep = 1;
+// A change of this share of the values or more is no small error: the step
+// does not resolve the problem.
+constexpr double kRoughShare = 1e-2;
+
+double Ulps(double count, double size)
+{
+    return CheckedArith::Mul(CheckedArith::Mul(count, std::numeric_limits<double>::epsilon()),
+                             std::max(size, 1e-300));
+}
+
+const char* const kRoundOffNote =
+    "Rounding rules the differences: the runs with twice and four times the steps differ by no more "
+    "than their rounding errors can, so more NumIntervals will not make the result better.";
+const char* const kWhollyNote = "The step is too large for this problem: the results change wholly when it "
+                                "is halved. Try more NumIntervals.";
+const char* const kRoughNote = "The step is too large for this problem: the error does not yet fall as the "
+                               "fourth power of the step. Try more NumIntervals.";
+const char* const kNotSmoothNote =
+    "The problem may not be smooth (a kink, a jump or a singularity in the formulas or their solution): "
+    "the error falls more slowly than the fourth power of the step, and more NumIntervals help less than "
+    "usual.";
+
+// Why differences that do not shrink as h^4 do so. coarse = |y(N) - y(2N)|,
+// fine = |y(2N) - y(4N)|; size2N is the size of y(2N), size the larger of
+// y(2N) and y(4N); order, if any, log2(coarse / fine).
+std::pair<EstimateVerdict, const char*> Explain(double coarse, double fine, double size2N, double size,
+                                                std::optional<double> order, std::int32_t numIntervals)
+{
+    const double steps = 4 * static_cast<double>(std::max(numIntervals, 1));
+    if (fine <= Ulps(CheckedArith::Mul(kRoundOffUlpsPerStep, steps), size))
+        return {EstimateVerdict::RoundOff, kRoundOffNote};
+    if (coarse >= std::max(size2N, 1e-300)) return {EstimateVerdict::StepTooLarge, kWhollyNote};
+    if (order && *order > kMostTrustedOrder) return {EstimateVerdict::StepTooLarge, kRoughNote};
+    if (coarse >= CheckedArith::Mul(kRoughShare, size2N)) return {EstimateVerdict::StepTooLarge, kRoughNote};
+    return {EstimateVerdict::NotSmooth, kNotSmoothNote};
+}
 
 } // namespace
 
@@ -60,47 +102,83 @@ AccuracyEstimate EstimateAccuracy(const TStateVector& last, const TStateVector& 
 }
 
 void EstimateOrder(AccuracyEstimate& estimate, const TStateVector& last, const TStateVector& lastOfDoubled,
-                   const TStateVector& lastOfQuadrupled, int numEq)
+                   const TStateVector& lastOfQuadrupled, int numEq, std::int32_t numIntervals)
 {
     platform::fp::FaultScope scope;
-    const double coarse = LargestChange(last, lastOfDoubled, numEq).first;
-    const auto [fine, size] = LargestChange(lastOfDoubled, lastOfQuadrupled, numEq);
-    const double roundOff =
-        CheckedArith::Mul(kRoundOffUlps * std::numeric_limits<double>::epsilon(), std::max(size, 1e-300));
+    const auto [coarse, size2N] = LargestChange(last, lastOfDoubled, numEq);
+    const auto [fine, size4N] = LargestChange(lastOfDoubled, lastOfQuadrupled, numEq);
+    const double size = std::max(size2N, size4N);
     estimate.order.reset();
-    if (coarse == 0 || fine == 0)
-        estimate.orderNote = "The observed order cannot be estimated: halving the step changed nothing "
-                             "(the step may be too small to change x).";
-    else if (fine <= roundOff)
-        estimate.orderNote = "The observed order cannot be trusted: the differences are at round-off level.";
-    else if (fine >= coarse)
-        estimate.orderNote = "The observed order cannot be trusted: the differences do not shrink with the step.";
-    else {
+    estimate.extrapolated.clear();
+    estimate.orderNote.clear();
+    const auto explain = [&](const char* why) {
+        const auto [verdict, note] = Explain(coarse, fine, size2N, size, estimate.order, numIntervals);
+        estimate.verdict = verdict;
+        estimate.orderNote = why;
+        estimate.orderNote += note;
+    };
+    if (coarse == 0 && fine == 0) {
+        estimate.verdict = EstimateVerdict::Unchanged;
+        estimate.orderNote = "Halving the step, and halving it again, did not change the last row at all: "
+                             "this problem is solved exactly at this step.";
+    } else if (fine <= Ulps(kRoundOffUlps, size)) {
+        estimate.verdict = EstimateVerdict::RoundOff;
+        estimate.orderNote = "The differences are at round-off level, so the estimate is unreliable. ";
+        estimate.orderNote += kRoundOffNote;
+    } else if (fine >= coarse) {
+        explain("The differences do not shrink when the step is halved, so the estimate is unreliable. ");
+    } else {
         estimate.order = std::log2(coarse) - std::log2(fine); // no quotient to overflow
-        estimate.orderNote.clear();
+        if (*estimate.order >= kLeastTrustedOrder && *estimate.order <= kMostTrustedOrder) {
+            estimate.verdict = EstimateVerdict::Trusted;
+            estimate.extrapolated.push_back(last[0]);
+            for (int e = 1; e <= std::clamp(numEq, 0, kMaxEquations); ++e) {
+                const auto i = static_cast<std::size_t>(e);
+                estimate.extrapolated.push_back(CheckedArith::Add(
+                    lastOfDoubled[i], CheckedArith::Div(CheckedArith::Sub(lastOfDoubled[i], last[i]), 15)));
+            }
+        } else {
+            explain("The observed order is far from 4, so the estimate is unreliable. ");
+        }
     }
 }
 
 std::string AccuracyText(const AccuracyEstimate& estimate, const std::string& sep)
 {
+    const bool trusted =
+        estimate.verdict == EstimateVerdict::Trusted || estimate.verdict == EstimateVerdict::Unchanged;
     std::string text;
-    text += "Estimated error of the last row:\n";
+    text += trusted ? "Estimated error of the last row" : "Estimated error of the last row (unreliable, see below)";
+    text += ", 16/15 of |y(N) - y(2N)| for this fourth-order method:\n";
     for (std::size_t i = 0; i < estimate.errors.size(); ++i) {
         text += 'y';
         text += std::to_string(i + 1);
         text += ": ";
-        text += platform::FloatToStr(estimate.errors[i], sep);
+        text += platform::FloatToStrDigits(estimate.errors[i], 3, sep);
         text += '\n';
     }
-    text += estimate.settled ? "Halving the step changed the last row by less than 1E-10 of its size.\n"
-                             : "Halving the step changed the last row by 1E-10 of its size or more: "
-                               "more NumIntervals would change the result.\n";
+    if (estimate.verdict != EstimateVerdict::Unchanged)
+        text += estimate.settled ? "Halving the step changed the last row by less than 1E-10 of its size.\n"
+                                 : "Halving the step changed the last row by 1E-10 of its size or more: "
+                                   "more NumIntervals would change the result.\n";
     if (estimate.order) {
         text += "Observed order of convergence: ";
         text += platform::FloatToStr(std::round(*estimate.order * 100) / 100, sep);
-        text += " (about 4 for a smooth problem).\n";
-    } else if (!estimate.orderNote.empty()) {
+        text += estimate.verdict == EstimateVerdict::Trusted ? " (about 4 for a smooth problem).\n" : ".\n";
+    }
+    if (!estimate.orderNote.empty()) {
         text += estimate.orderNote;
+        text += '\n';
+    }
+    if (!estimate.extrapolated.empty()) {
+        text += "Extrapolated last row, y(2N) + (y(2N) - y(N)) / 15, nearer the solution than the run's "
+                "(x, then y1 to y";
+        text += std::to_string(estimate.extrapolated.size() - 1);
+        text += "):\n";
+        for (std::size_t i = 0; i < estimate.extrapolated.size(); ++i) {
+            if (i) text += '\t';
+            text += platform::FloatToStr(estimate.extrapolated[i], sep);
+        }
         text += '\n';
     }
     if (estimate.numIntervals > 0) {
@@ -186,12 +264,14 @@ AccuracyEstimate RunAccuracyCheck(const IntegratorSession& run, TRunControl* con
     estimate.lowLimit = run.LowLimit;
     estimate.upperLimit = run.UpperLimit;
     if (!quadrupled) {
-        estimate.orderNote = "The observed order needs four times the steps, more than the largest count.";
+        estimate.orderNote = "The observed order needs four times the steps, more than the largest count, so "
+                             "the estimate is unchecked.";
         return estimate;
     }
     IntegratorSession finer = run;
     finer.NumIntervals = *quadrupled;
     SolvePart(finer, control, *doubled, total);
-    EstimateOrder(estimate, run.Solution[last], fine.Solution[last], finer.Solution[last], run.NumEq);
+    EstimateOrder(estimate, run.Solution[last], fine.Solution[last], finer.Solution[last], run.NumEq,
+                  run.NumIntervals);
     return estimate;
 }

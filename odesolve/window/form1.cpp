@@ -206,14 +206,6 @@ void TForm1::CheckAccuracyClick()
     }
 }
 
-void TForm1::changeEvent(QEvent* event)
-{
-    // A click on the window during a run gives the focus back to the
-    // progress dialog, where Escape cancels.
-    if (event->type() == QEvent::ActivationChange && Running() && isActiveWindow()) progress_->Activate();
-    platform::TForm::changeEvent(event);
-}
-
 void TForm1::closeEvent(QCloseEvent* event)
 {
     if (Running()) {

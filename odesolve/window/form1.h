@@ -50,7 +50,6 @@ public:
     bool Running() const { return progress_ != nullptr; }
 
 protected:
-    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

@@ -3,12 +3,18 @@
 #include "platform/dialogs.h"
 #include "platform/fixeddialog.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
+#include <QWindow>
 
 #include <algorithm>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -40,9 +46,27 @@ QString Duration(std::int64_t ms)
 
 int Clamped(std::int64_t steps) { return static_cast<int>(std::clamp<std::int64_t>(steps, 0, 2147483647)); }
 
+#if defined(__x86_64__) || defined(__i386__)
+// Painting and the rest of event processing may leave the upper halves of the
+// vector registers in use; every SSE instruction of the stepping then pays a
+// transition penalty or a false dependency until they are cleared. The calling
+// convention keeps no vector register across the call into the run control,
+// so clearing them on the way back changes no result.
+__attribute__((target("avx"))) void ClearUpperVectorHalves() { _mm256_zeroupper(); }
+#endif
+
+// Back into the stepping with the vector state clean.
+void ResumeStepping()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    static const bool hasAvx = (__builtin_cpu_init(), __builtin_cpu_supports("avx"));
+    if (hasAvx) ClearUpperVectorHalves();
+#endif
+}
+
 } // namespace
 
-RunProgress::RunProgress(QWidget* owner, std::int64_t total, int showAfterMs) : dialog_(owner)
+RunProgress::RunProgress(QWidget* owner, std::int64_t total, int showAfterMs) : owner_(owner), dialog_(owner)
 {
     dialog_.setObjectName(QStringLiteral("RunProgress"));
     dialog_.setWindowTitle(platform::ApplicationTitle());
@@ -65,6 +89,36 @@ RunProgress::RunProgress(QWidget* owner, std::int64_t total, int showAfterMs) : 
     dialog_.setMinimumWidth(300);
     dialog_.setValue(0); // starts the dialog's clock
     sinceStart_.start();
+    if (owner_) qApp->installEventFilter(this);
+}
+
+RunProgress::~RunProgress()
+{
+    if (owner_) qApp->removeEventFilter(this);
+}
+
+// The owner's window as the window system delivers to it, or one of its widgets.
+bool RunProgress::inOwner(QObject* watched) const
+{
+    if (watched == owner_->windowHandle()) return true;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && widget->window() == owner_;
+}
+
+bool RunProgress::eventFilter(QObject* watched, QEvent* event)
+{
+    if (!dialog_.isVisible() || !inOwner(watched)) return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        Activate(); // the click still goes on to the window
+        return false;
+    case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->key() != Qt::Key_Escape) return false;
+        dialog_.cancel();
+        return true;
+    default:
+        return false;
+    }
 }
 
 void RunProgress::Activate()
@@ -104,5 +158,7 @@ bool RunProgress::Continue(std::int64_t done, std::int64_t total)
     // Every check, whatever the steps cost: repaints, keys and the
     // accessibility bus are answered while the run goes on.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return !dialog_.wasCanceled();
+    const bool goOn = !dialog_.wasCanceled();
+    ResumeStepping();
+    return goOn;
 }

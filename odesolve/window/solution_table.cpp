@@ -3,7 +3,6 @@
 #include "odesolve/display/column_fit.h"
 #include "odesolve/display/table_text.h"
 
-#include "platform/floatconv.h"
 #include "platform/localenumbers.h"
 
 #include <QAction>
@@ -22,12 +21,21 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <set>
 
 namespace {
 
-// Paints each cell with the text its column has room for; a cell that shows
-// fewer digits than its value has gives the whole value as its tooltip.
+// The pixels the style leaves at either side of an item's text.
+int TextMargin(const QWidget* view)
+{
+    return (view ? view->style() : QApplication::style())->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+}
+
+// Paints each cell with the text its column has room for, judged at the rect
+// and font it paints with; a cell that shows fewer digits than its value has
+// gives the whole value as its tooltip.
 class FittedCellDelegate : public QStyledItemDelegate {
 public:
     FittedCellDelegate(const SolutionTable* table, QObject* parent) : QStyledItemDelegate(parent), table_(table) {}
@@ -36,9 +44,11 @@ public:
     {
         QStyleOptionViewItem cell = option;
         initStyleOption(&cell, index);
-        cell.text = table_->ShownText(index.row(), index.column());
         const QWidget* view = option.widget;
-        (view ? view->style() : QApplication::style())->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
+        const QStyle* style = view ? view->style() : QApplication::style();
+        const int room = style->subElementRect(QStyle::SE_ItemViewItemText, &cell, view).width() - 2 * TextMargin(view);
+        cell.text = table_->FittedText(index.row(), index.column(), cell.font, room);
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, view);
     }
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
@@ -60,6 +70,13 @@ private:
     const SolutionTable* table_;
 };
 
+// The whole pixels a text takes, as the style measures it when it decides to
+// cut a text (its advance unrounded: a text 15.3 pixels wide needs 16).
+int PixelsOf(const QFontMetricsF& metrics, const std::string& text)
+{
+    return static_cast<int>(std::ceil(metrics.horizontalAdvance(QString::fromStdString(text))));
+}
+
 } // namespace
 
 SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
@@ -76,6 +93,9 @@ SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
     Grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Grid->verticalHeader()->setDefaultSectionSize(Grid->fontMetrics().height() + 4);
     Grid->setItemDelegate(new FittedCellDelegate(this, Grid));
+    // The fit decides the widths: a column dragged narrower would cut its values.
+    Grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Grid->installEventFilter(this);
     Grid->viewport()->installEventFilter(this);
 
     CopyAction = new QAction(QStringLiteral("Copy"), Grid);
@@ -127,6 +147,11 @@ void SolutionTable::showEvent(QShowEvent* event)
 void SolutionTable::ShowRun(const LastRun& last)
 {
     run_ = &last;
+    // A resize while the model fills fits nothing: the widths are measured
+    // once it is full.
+    natural_.clear();
+    least_.clear();
+    fitted_.clear();
     const IntegratorSession& run = last.Session();
     sep_ = platform::LocaleDecimalSeparator().toStdString();
     const int rows = std::clamp(run.NumReturn, 0, kMaxReturn) + 1;
@@ -148,6 +173,7 @@ void SolutionTable::ShowRun(const LastRun& last)
         }
     }
     model_->setVerticalHeaderLabels(rowNames);
+    measureColumns();
     fitColumns();
     CheckAccuracy->setEnabled(true);
     ShowEstimate(QString());
@@ -156,57 +182,80 @@ void SolutionTable::ShowRun(const LastRun& last)
 bool SolutionTable::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == Grid->viewport() && event->type() == QEvent::Resize) fitColumns();
+    // The grid's font or style has changed, its header's and cells' with it.
+    if (watched == Grid && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        measureColumns();
+        fitColumns();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
 int SolutionTable::cellPadding() const
 {
     // As the style lays out an item's text, and the grid line at its right.
-    const int margin = Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1;
-    return 2 * margin + (Grid->showGrid() ? 1 : 0);
+    return 2 * TextMargin(Grid) + (Grid->showGrid() ? 1 : 0);
 }
 
-// The full values when they fit the grid's width; else every column gives
-// up digits alike, to no fewer than kLeastShownDigits; and if even that is
-// too wide, the full values again, to scroll to.
-void SolutionTable::fitColumns()
+// Each column's natural width (its whole values) and least width (its values
+// at kLeastShownDigits, or whole where that is no wider), in the grid's font,
+// never narrower than its header.
+void SolutionTable::measureColumns()
 {
+    natural_.clear();
+    least_.clear();
+    fitted_.assign(static_cast<std::size_t>(model_->rowCount() * model_->columnCount()), {-1, QString()});
     if (!HasRun()) return;
     const TSolutionMatrix& rows = run_->Session().Solution;
-    const QFontMetrics metrics = Grid->fontMetrics();
+    const QFontMetricsF metrics(Grid->font());
     const int padding = cellPadding();
-    std::vector<int> natural, least;
     for (int c = 0; c < model_->columnCount(); ++c) {
         const int header = Grid->horizontalHeader()->sectionSizeHint(c);
-        int whole = 0, shortest = 0;
+        int whole = 0, least = 0;
         for (int r = 0; r < model_->rowCount(); ++r) {
-            // While ShowRun fills the model, a resize fired by its column
-            // count comes before the cells exist: only cells that exist count.
-            const QStandardItem* item = model_->item(r, c);
-            if (!item) continue;
             const double value = rows[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-            whole = std::max(whole, metrics.horizontalAdvance(item->text()));
-            shortest = std::max(shortest, metrics.horizontalAdvance(QString::fromStdString(
-                                              platform::FloatToStrDigits(value, kLeastShownDigits, sep_))));
+            const std::vector<std::string> texts = CellTexts(value, sep_, kLeastShownDigits);
+            whole = std::max(whole, PixelsOf(metrics, texts.front()));
+            int narrowest = INT_MAX;
+            for (const std::string& text : texts) narrowest = std::min(narrowest, PixelsOf(metrics, text));
+            least = std::max(least, narrowest);
         }
-        natural.push_back(std::max(whole + padding, header));
-        least.push_back(std::max(shortest + padding, header));
+        natural_.push_back(std::max(whole + padding, header));
+        least_.push_back(std::max(least + padding, header));
     }
-    const std::vector<int> widths = FitColumnWidths(natural, least, Grid->viewport()->width());
+}
+
+// The columns share the grid's width: whole values when they fit, else every
+// column gives up digits alike, to no fewer than kLeastShownDigits; and if
+// even that is too wide, the whole values again, to scroll to.
+void SolutionTable::fitColumns()
+{
+    if (!HasRun() || static_cast<int>(natural_.size()) != model_->columnCount()) return;
+    const std::vector<int> widths = FitColumnWidths(natural_, least_, Grid->viewport()->width());
     for (std::size_t c = 0; c < widths.size(); ++c)
         Grid->horizontalHeader()->resizeSection(static_cast<int>(c), widths[c]);
 }
 
 QString SolutionTable::ShownText(int row, int column) const
 {
+    return FittedText(row, column, Grid->font(), Grid->columnWidth(column) - cellPadding());
+}
+
+QString SolutionTable::FittedText(int row, int column, const QFont& font, int room) const
+{
     if (!HasRun() || row < 0 || row >= model_->rowCount() || column < 0 || column >= model_->columnCount())
         return model_->index(row, column).data().toString();
+    // A cell is painted again and again at one width: its text is kept.
+    const bool gridFont = font == Grid->font();
+    const std::size_t at = static_cast<std::size_t>(row * model_->columnCount() + column);
+    if (gridFont && at < fitted_.size() && fitted_[at].first == room) return fitted_[at].second;
     const double value = run_->Session().Solution[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
-    const QFontMetrics metrics = Grid->fontMetrics();
-    const int room = Grid->columnWidth(column) - cellPadding();
-    return QString::fromStdString(FittedNumberText(value, sep_, [&](const std::string& text) {
-        return metrics.horizontalAdvance(QString::fromStdString(text)) <= room;
+    // As the style judges whether to cut a text: by its advance, unrounded.
+    const QFontMetricsF metrics(font);
+    const QString text = QString::fromStdString(FittedNumberText(value, sep_, [&](const std::string& t) {
+        return metrics.horizontalAdvance(QString::fromStdString(t)) <= room;
     }));
+    if (gridFont && at < fitted_.size()) fitted_[at] = {room, text};
+    return text;
 }
 
 void SolutionTable::ShowEstimate(const QString& text)

@@ -5,9 +5,14 @@
 
 #include "odesolve/run/last_run.h"
 
+#include <QString>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
 class QAction;
+class QFont;
 class QLabel;
 class QPushButton;
 class QStandardItemModel;
@@ -31,10 +36,13 @@ public:
     QString SelectedText() const;
     QString AllText() const;
 
-    // What a cell shows at its column's width: its value as the memo writes
-    // it, or rounded to the digits that fit when the columns share a narrow
-    // tab (its tooltip, a copy and the accessible name keep every digit).
+    // What a cell shows at its column's width: its whole value (the fewest
+    // digits that read back to it), or rounded to the digits that fit when the
+    // columns share a narrow tab (its tooltip, a copy and the accessible name
+    // keep every digit).
     QString ShownText(int row, int column) const;
+    // The same for `room` pixels of text in `font`, as the grid paints it.
+    QString FittedText(int row, int column, const QFont& font, int room) const;
 
     QTableView* Grid;
     QPushButton* CheckAccuracy;
@@ -48,6 +56,8 @@ protected:
 
 private:
     QString textOf(const std::vector<int>& rows, const std::vector<int>& columns) const;
+    // Measures the columns' natural and least widths for the grid's font.
+    void measureColumns();
     // Sets the column widths for the grid's present width.
     void fitColumns();
     // A cell's pixels beside its text: the style's margins and the grid line.
@@ -56,4 +66,7 @@ private:
     QStandardItemModel* model_;
     const LastRun* run_ = nullptr;
     std::string sep_ = ".";
+    std::vector<int> natural_, least_; // measured for the run shown
+    // Each cell's text in the grid's font, row by row, and the room it is for.
+    mutable std::vector<std::pair<int, QString>> fitted_;
 };

@@ -26,7 +26,8 @@ TEST_P(FitColumnWidthsCase, GivesTheseWidths)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FitColumnWidthsCase, ::testing::Values(
-    Fit{"room to spare", {100, 114, 114}, {60, 70, 70}, 400, {100, 114, 114}},
+    Fit{"room to spare, shared alike", {100, 114, 114}, {60, 70, 70}, 400, {124, 138, 138}},
+    Fit{"room to spare, the odd pixels from the left", {30, 114}, {20, 70}, 147, {32, 115}},
     Fit{"exactly the natural widths", {100, 114}, {60, 70}, 214, {100, 114}},
     Fit{"an equal share, to the pixel", {100, 114, 114, 114}, {60, 70, 70, 70}, 349, {88, 87, 87, 87}},
     Fit{"a narrow column keeps its width", {30, 114, 114}, {20, 70, 70}, 200, {30, 85, 85}},
@@ -44,13 +45,18 @@ INSTANTIATE_TEST_SUITE_P(Table, FitColumnWidthsCase, ::testing::Values(
 TEST(FitColumnWidths, UsesTheWholeRoomWithinEachColumnsBounds)
 {
     const std::vector<int> natural{104, 114, 113, 120, 96, 115}, least{64, 70, 69, 74, 58, 71};
-    for (int room = std::accumulate(least.begin(), least.end(), 0);
-         room < std::accumulate(natural.begin(), natural.end(), 0); ++room) {
+    const int all = std::accumulate(natural.begin(), natural.end(), 0);
+    for (int room = std::accumulate(least.begin(), least.end(), 0); room < all + 100; ++room) {
         const std::vector<int> widths = FitColumnWidths(natural, least, room);
         EXPECT_EQ(std::accumulate(widths.begin(), widths.end(), 0), room);
         for (std::size_t c = 0; c < widths.size(); ++c) {
             EXPECT_GE(widths[c], least[c]) << room;
-            EXPECT_LE(widths[c], natural[c]) << room;
+            if (room < all) {
+                EXPECT_LE(widths[c], natural[c]) << room;
+            } else {
+                EXPECT_GE(widths[c], natural[c]) << room;
+                EXPECT_LE(widths[c], natural[c] + (room - all + 5) / 6) << room;
+            }
         }
     }
 }
@@ -81,6 +87,40 @@ INSTANTIATE_TEST_SUITE_P(Table, FittedNumberTextCase, ::testing::Values(
     Fitted{2.5, ".", 1, "2"}, // a tie goes to even, as printf's does
     Fitted{1.23456789012345e-100, ".", 12, "1.23457E-100"},
     Fitted{123456789.0, ".", 8, "1.2346E8"}, // no filler zeros: "12345679" would misread
-    Fitted{0.1, ".", 1, "0.1"}));
+    Fitted{0.1, ".", 1, "0.1"},
+    // The whole text has the digits that read back, up to 17; rounded, fewer.
+    Fitted{0.1 + 0.2, ".", 19, "0.30000000000000004"},
+    Fitted{0.1 + 0.2, ".", 18, "0.3"},
+    Fitted{1.7976931348623157e308, ".", 22, "1.7976931348623157E308"},
+    // Rounded up at 16 or 15 digits it would be no double ("1.797693134862316E308").
+    Fitted{1.7976931348623157e308, ".", 21, "1.7976931348623E308"},
+    Fitted{-0.0, ".", 2, "-0"},
+    Fitted{-0.0, ".", 1, "-0"}));
+
+struct Candidates {
+    double value;
+    int fewest;
+    std::vector<std::string> texts;
+};
+
+void PrintTo(const Candidates& c, std::ostream* os) { *os << c.texts.front(); }
+
+class CellTextsCase : public ::testing::TestWithParam<Candidates> {};
+
+TEST_P(CellTextsCase, AreTheWholeTextThenFewerDigitsEachOnce)
+{
+    EXPECT_EQ(CellTexts(GetParam().value, ".", GetParam().fewest), GetParam().texts);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CellTextsCase, ::testing::Values(
+    Candidates{123456789.0, 7, {"123456789", "1.2345679E8", "1.234568E8"}},
+    Candidates{0.000746590677675535, 11, {"0.000746590677675535", "0.00074659067767554", "0.0007465906776755",
+                                          "0.000746590677676", "0.00074659067768"}},
+    Candidates{0.125, 1, {"0.125", "0.12", "0.1"}},
+    Candidates{1e15, 1, {"1E15"}},
+    Candidates{1.0 / 3.0, 14, {"0.3333333333333333", "0.333333333333333", "0.33333333333333"}},
+    Candidates{-0.0, 1, {"-0"}},
+    Candidates{1.7976931348623157e308, 13, {"1.7976931348623157E308", "1.7976931348623E308", "1.797693134862E308"}},
+    Candidates{0.0, 7, {"0"}}));
 
 } // namespace

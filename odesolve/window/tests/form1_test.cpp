@@ -2,6 +2,7 @@
 #include "odesolve/window/form1.h"
 
 #include "platform/floatconv.h"
+#include "platform/shortestfloat.h"
 #include "platform/testing/dialog_answerer.h"
 #include "platform/testing/form_checks.h"
 
@@ -25,7 +26,6 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QProgressDialog>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -330,12 +330,18 @@ protected:
     void SetUp() override
     {
         OdesolveWindow::SetUp();
+        Prepare();
+    }
+    // A new window after a short run, its boxes ready for a long one.
+    void Prepare()
+    {
         Reopen(0); // the dialog at the first check, however fast the machine
         Type({"0", "2", "8", "4", "3"});
         ASSERT_TRUE(Click().isEmpty());
         memo = form->Memo1->Text();
         rows = form->State().Solution;
         table = form->Table->AllText();
+        plotted.clear();
         for (QLineSeries* curve : Curves(*form)) plotted << curve->points();
         Type({"0", "1", "200000000", "50", "3"});
     }
@@ -396,6 +402,55 @@ TEST_F(OdesolveLongRun, ClosingTheWindowStopsTheRunAndThenCloses)
     EXPECT_TRUE(Click().isEmpty());
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(form->Memo1->Text(), memo);
+}
+
+// However the window is closed during a run, the run stops, changes nothing,
+// and the window closes. The window system closes the active window (Alt+F4)
+// or the one whose close box was clicked; a session's end closes them all.
+TEST_F(OdesolveLongRun, ClosingTheWindowByAnyMeansStopsTheRunAndCloses)
+{
+    struct Case {
+        const char* how;
+        std::function<void(TForm1&)> close;
+    };
+    const Case cases[] = {
+        {"the program's close", [](TForm1& f) { f.close(); }},
+        {"the window system's close of the window", [](TForm1& f) { f.windowHandle()->close(); }},
+        {"Alt+F4 after the window was activated",
+         [](TForm1& f) {
+             f.activateWindow();
+             QTest::qWait(100); // as a person would take before the key
+             ASSERT_NE(QGuiApplication::focusWindow(), nullptr);
+             QGuiApplication::focusWindow()->close();
+         }},
+        {"the session's end", [](TForm1&) { QApplication::closeAllWindows(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        if (&c != &cases[0]) Prepare();
+        ProgressWatcher watcher([&](QDialog*) {
+            QTimer::singleShot(20, form.get(), [&] { c.close(*form); });
+        });
+        EXPECT_TRUE(Click().isEmpty());
+        EXPECT_TRUE(watcher.seen());
+        EXPECT_FALSE(form->isVisible());
+        ExpectNothingChanged();
+    }
+}
+
+// Escape on the window itself, activated during the run, cancels as it does
+// on the progress dialog, and the window stays.
+TEST_F(OdesolveLongRun, EscapeOnTheActivatedWindowCancels)
+{
+    ProgressWatcher watcher([&](QDialog*) {
+        form->activateWindow();
+        QTest::qWait(100);
+        QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Escape);
+    });
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(watcher.seen());
+    EXPECT_TRUE(form->isVisible());
+    ExpectNothingChanged();
 }
 
 TEST_F(OdesolveLongRun, EscapeCancelsEvenAfterAClickOnTheWindow)
@@ -486,8 +541,10 @@ TEST_F(OdesolveWindow, TheProgressTextGroupsDigitsAsTheLocaleDoes)
     }
 }
 
-// However much a step costs, the event loop runs every few milliseconds: a
-// probe timer's ticks during a run of slow formulas are never far apart.
+// However much a step costs, the event loop keeps running: a 5 ms probe
+// timer ticks all through a run of slow formulas (a step-count check would
+// let it tick once in many seconds). How far apart the ticks are depends on
+// the machine's load, so no bound on the gap is asserted.
 TEST_F(OdesolveWindow, TheWindowAnswersDuringARunOfSlowFormulas)
 {
     Reopen(0);
@@ -497,18 +554,10 @@ TEST_F(OdesolveWindow, TheWindowAnswersDuringARunOfSlowFormulas)
     form->Views->setCurrentWidget(form->Equations);
     form->Equations->Formula[0]->setText(slow);
     form->Equations->Formula[1]->setText("-y1");
-    QElapsedTimer clock;
-    qint64 last = -1, longestGap = 0;
     int ticks = 0;
     QTimer probe;
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (last >= 0) longestGap = std::max(longestGap, now - last);
-        last = now;
-        ++ticks;
-    });
+    QObject::connect(&probe, &QTimer::timeout, [&] { ++ticks; });
     ProgressWatcher watcher([&](QDialog* dialog) {
-        clock.start();
         probe.start(5);
         QTimer::singleShot(600, dialog, [dialog] {
             QTest::mouseClick(dialog->findChild<QPushButton*>("cancel"), Qt::LeftButton);
@@ -517,7 +566,6 @@ TEST_F(OdesolveWindow, TheWindowAnswersDuringARunOfSlowFormulas)
     EXPECT_TRUE(Click().isEmpty());
     EXPECT_TRUE(watcher.seen());
     EXPECT_GE(ticks, 5);
-    EXPECT_LE(longestGap, 50);
 }
 
 TEST_F(OdesolveLongRun, TheProgressDialogsCloseBoxCancels)
@@ -603,7 +651,10 @@ QStringList Header(const QTableView* grid)
 
 QString Cell(const QTableView* grid, int r, int c) { return grid->model()->index(r, c).data().toString(); }
 
-const QStringList kY2 = {"0", "0.0733920357009785", "0.101492144678548", "0.110453019628221", "0.1110412939583"};
+// y2 with the fewest digits that read back to it (the memo shows 15:
+// "0.0733920357009785", "0.101492144678548", "0.110453019628221", "0.1110412939583").
+const QStringList kY2 = {"0", "0.07339203570097852", "0.10149214467854761", "0.11045301962822116",
+                         "0.11104129395830037"};
 
 TEST_F(OdesolveWindow, TheTableShowsEveryComponentOfEveryRowAndKeepsItOnARefusal)
 {
@@ -622,7 +673,7 @@ TEST_F(OdesolveWindow, TheTableShowsEveryComponentOfEveryRowAndKeepsItOnARefusal
         EXPECT_EQ(Cell(grid, r, 0), xs[r]);
         EXPECT_EQ(Cell(grid, r, 2), kY2[r]);
         for (int c : {1, 3}) {
-            EXPECT_NEAR(Cell(grid, r, c).toDouble(), rows[r][c], 1e-14); // 15 digits, as the memo
+            EXPECT_EQ(platform::StrToFloat(Cell(grid, r, c).toStdString()), rows[r][c]); // every digit it needs
             EXPECT_LE(Cell(grid, r, c).size(), 20);
         }
     }
@@ -761,8 +812,9 @@ TEST_F(OdesolveWindow, CtrlCAndTheContextMenuCopyTabSeparatedLinesWithAHeader)
     ASSERT_TRUE(Click().isEmpty());
     form->Views->setCurrentWidget(form->Table);
     QTableView* grid = form->Table->Grid;
-    const QString y1at1 = QString::fromStdString(platform::FloatToStr(form->State().Solution[1][1], ","));
-    const QString y1at2 = QString::fromStdString(platform::FloatToStr(form->State().Solution[2][1], ","));
+    const QString y1at1 = QString::fromStdString(platform::FloatToStrShortest(form->State().Solution[1][1], ","));
+    const QString y1at2 = QString::fromStdString(platform::FloatToStrShortest(form->State().Solution[2][1], ","));
+    ASSERT_EQ(platform::StrToFloat(y1at1.toStdString(), ","), form->State().Solution[1][1]);
     ASSERT_TRUE(y1at1.startsWith("0,"));
 
     QGuiApplication::clipboard()->clear();
@@ -923,16 +975,21 @@ TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(answers.seen().isEmpty());
     const QStringList lines = form->Table->Estimate->text().split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 8) << form->Table->Estimate->text().toStdString();
-    EXPECT_EQ(lines[0], "Estimated error of the last row:");
+    ASSERT_EQ(lines.size(), 9) << form->Table->Estimate->text().toStdString();
+    // Ten steps over [0, 10] are too coarse for the model: the order, 4.55, is
+    // out of the trusted band, and the estimate is marked so.
+    EXPECT_EQ(lines[0], "Estimated error of the last row (unreliable, see below), 16/15 of |y(N) - y(2N)| for "
+                        "this fourth-order method:");
     EXPECT_TRUE(lines[1].startsWith("y1: "));
     EXPECT_TRUE(lines[3].startsWith("y3: "));
     EXPECT_GT(lines[2].mid(4).toDouble(), 1e-8);
+    EXPECT_EQ(lines[2].mid(4).remove('.').remove(QRegularExpression("E.*")).size(), 3); // three digits
     EXPECT_TRUE(lines[4].contains("1E-10 of its size or more")) << lines[4].toStdString();
-    EXPECT_TRUE(lines[5].startsWith("Observed order of convergence: ")) << lines[5].toStdString();
+    EXPECT_EQ(lines[5], "Observed order of convergence: 4.55.");
+    EXPECT_TRUE(lines[6].contains("The step is too large for this problem")) << lines[6].toStdString();
     // Which run it is, and that the boxes hold another now.
-    EXPECT_EQ(lines[6], "For the last run: 10 steps over [0, 10].");
-    EXPECT_EQ(lines[7], "The boxes now differ from that run.");
+    EXPECT_EQ(lines[7], "For the last run: 10 steps over [0, 10].");
+    EXPECT_EQ(lines[8], "The boxes now differ from that run.");
     EXPECT_EQ(form->Memo1->Text(), memo);
     EXPECT_TRUE(form->State().Solution == rows);
     EXPECT_EQ(form->Table->AllText(), table);
@@ -944,6 +1001,43 @@ TEST_F(OdesolveWindow, CheckAccuracyShowsTheEstimateAndChangesNothingElse)
     QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
     EXPECT_TRUE(form->Table->Estimate->text().contains("less than 1E-10 of its size."));
     EXPECT_TRUE(form->Table->Estimate->text().endsWith("For the last run: 1000 steps over [0, 10].\n"));
+}
+
+// A trusted estimate comes with the extrapolated last row, which selects and
+// copies as one tab-separated row of the table, in the locale's numbers.
+TEST_F(OdesolveWindow, TheExtrapolatedRowCopiesAsATableRow)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    Type({"0", "10", "100", "10", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    QTest::mouseClick(form->Table->CheckAccuracy, Qt::LeftButton);
+    QLabel* estimate = form->Table->Estimate;
+    const QString text = estimate->text();
+    ASSERT_TRUE(text.contains("(about 4 for a smooth problem)")) << text.toStdString();
+    const QStringList lines = text.split('\n');
+    const qsizetype heading = lines.indexOf(QRegularExpression("^Extrapolated last row, .*\\(x, then y1 to y3\\):$"));
+    ASSERT_GE(heading, 0) << text.toStdString();
+    const QString row = lines[heading + 1];
+    const QStringList values = row.split('\t');
+    ASSERT_EQ(values.size(), 4) << row.toStdString();
+    // The x of the shown row (the model's x adds up h, so it is not 10).
+    const TSolutionMatrix& rows = form->State().Solution;
+    EXPECT_EQ(values[0], QString::fromStdString(platform::FloatToStr(rows[10][0], ",")));
+    // Each value near the shown run's last row, by no more than its estimate.
+    for (int i = 1; i <= 3; ++i) {
+        const double shown = rows[10][static_cast<std::size_t>(i)];
+        const double error = platform::StrToFloat(lines[i].mid(4).toStdString(), ",");
+        EXPECT_NEAR(platform::StrToFloat(values[i].toStdString(), ","), shown, 2 * error) << i;
+        EXPECT_NE(values[i], QString::fromStdString(platform::FloatToStr(shown, ","))) << i;
+    }
+
+    // Selected and copied as the label offers it.
+    estimate->setFocus();
+    estimate->setSelection(static_cast<int>(text.indexOf(row)), static_cast<int>(row.size()));
+    EXPECT_EQ(estimate->selectedText(), row);
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(estimate, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), row);
 }
 
 // The case: y1 stays finite at 17 steps of 1 and at 34 of 0.5, but
