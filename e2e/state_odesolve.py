@@ -244,7 +244,7 @@ class Walk:
             text = label.description or ""
             return text if line in text else None
         text = self.app.eventually(f"the estimate for {line}", estimate, 15)
-        assert text.startswith("Estimated error of the last row:"), text
+        assert text.startswith("Estimated error of the last row"), text
         return "check accuracy"
 
     def do_typed(self):

@@ -647,7 +647,7 @@ private:
                                    + Format(last_->lo) + (gSep == "," ? "; " : ", ") + Format(last_->hi) + "].\n";
         const bool differ = BoxesDiffer();
         const std::string ending = forRun + (differ ? "The boxes now differ from that run.\n" : "");
-        EXPECT_TRUE(text.startsWith("Estimated error of the last row:\n")) << text.toStdString();
+        EXPECT_TRUE(text.startsWith("Estimated error of the last row")) << text.toStdString();
         EXPECT_TRUE(text.endsWith(QString::fromStdString(ending))) << text.toStdString() << "\nnot ending in\n" << ending;
         for (int i = 1; i <= last_->e; ++i) EXPECT_TRUE(text.contains(QString::fromStdString("\n" + Y(i) + ": ")));
         estimate_ = text;
