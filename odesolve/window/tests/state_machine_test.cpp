@@ -3,7 +3,8 @@
 // cancelled, the accuracy check, counts up and down, typed systems and the
 // built-in model, the plot's horizontal axis, zoom and pan, and window sizes.
 // After every step the memo, the table and the plot must show the last
-// successful run, as the test's own Runge-Kutta steps compute it.
+// successful run, as the test's own Runge-Kutta steps compute it, and no
+// table cell in view may be painted cut.
 //
 // STATE_STEPS sets the steps of each walk (default 30), STATE_SEEDS the
 // number of seeds walked (default 3, from seed 1); STATE_LOG prints each
@@ -305,7 +306,7 @@ private:
 
 class Walk {
 public:
-    Walk(unsigned seed, bool checkCells) : rng_(seed), checkCells_(checkCells)
+    explicit Walk(unsigned seed) : rng_(seed)
     {
         form_ = std::make_unique<TForm1>();
         form_->show();
@@ -820,7 +821,7 @@ private:
                     << "row " << r << ", column " << c << ": " << cell << " for " << Format(value);
             }
         EXPECT_TRUE(form_->Table->CheckAccuracy->isEnabled());
-        if (checkCells_ && InFront(form_->Table)) CheckNoCellCut();
+        if (InFront(form_->Table)) CheckNoCellCut();
     }
 
     // Each cell in view, painted by the grid's delegate, against its shown
@@ -835,6 +836,8 @@ private:
         const auto paint = [&](QAbstractItemDelegate* delegate, const QModelIndex& index, QSize size) {
             QStyleOptionViewItem option;
             option.initFrom(grid->viewport());
+            // The text alone: a focus frame round the whole rect would differ when cropped.
+            option.state &= ~QStyle::State_HasFocus;
             option.widget = grid;
             option.font = grid->font();
             option.fontMetrics = grid->fontMetrics();
@@ -994,7 +997,6 @@ private:
     }
 
     std::mt19937 rng_;
-    bool checkCells_;
     std::unique_ptr<TForm1> form_;
     System system_;
     std::array<std::string, 5> boxes_;
@@ -1022,31 +1024,26 @@ protected:
         gSep = ".";
     }
 
-    static void WalkSeeds(bool checkCells, int seeds = EnvCount("STATE_SEEDS", 3), int first = 1)
+    static void WalkSeeds(int seeds = EnvCount("STATE_SEEDS", 3), int first = 1)
     {
         const int steps = EnvCount("STATE_STEPS", 30);
         for (int seed = first; seed < first + seeds && !HasFailure(); ++seed) {
             SCOPED_TRACE("seed " + std::to_string(seed));
-            Walk walk(static_cast<unsigned>(seed), checkCells);
+            Walk walk(static_cast<unsigned>(seed));
             walk.Run(steps);
         }
     }
 };
 
-TEST_F(StateWalk, EveryStepShowsTheLastSuccessfulRun) { WalkSeeds(false); }
+// Every table cell in view is checked as painted, too: none is cut.
+TEST_F(StateWalk, EveryStepShowsTheLastSuccessfulRun) { WalkSeeds(); }
 
 // Where numbers are written with ",": boxes, formulas, the memo and the estimate.
 TEST_F(StateWalk, EveryStepShowsTheLastSuccessfulRunInACommaLocale)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     gSep = ",";
-    WalkSeeds(false, 1, 101);
+    WalkSeeds(1, 101);
 }
-
-// The same walks, with every table cell in view checked as painted. Off for
-// now: cells are cut with room to spare ("1.…" in a column of 28 pixels of a
-// grid 814 wide, seed 1 at its fourth step); run it with
-// --gtest_also_run_disabled_tests, and drop the prefix once they are not.
-TEST_F(StateWalk, DISABLED_NoTableCellIsCutWhileTheGridHasRoom) { WalkSeeds(true); }
 
 } // namespace
