@@ -93,6 +93,10 @@ TForm1::TForm1()
     // Delete on a person in the list: the person is picked, then removed as
     // by a click on Del, warning included.
     connect(Persons, &TPersonListView::DeletePressed, Del, &QPushButton::click);
+    // A highlighted person is one whose texts the boxes show: typing in a box
+    // lets go of it, as emptying the boxes does.
+    for (QLineEdit* edit : {Age, Pol})
+        connect(edit, &QLineEdit::textEdited, Persons, &QAbstractItemView::clearSelection);
     connect(Age, &QLineEdit::returnPressed, this, [this] { Pol->setFocus(); });
     connect(Pol, &QLineEdit::returnPressed, Add, &QPushButton::click);
 }
@@ -124,6 +128,7 @@ void TForm1::ClearEdits()
 {
     Age->clear();
     Pol->clear();
+    Persons->clearSelection();
     Age->setFocus();
 }
 

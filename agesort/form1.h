@@ -1,8 +1,8 @@
 #pragma once
 // The person list window: an age and a sex box, and buttons to add a person,
 // show the list, remove one person and remove everyone; below them the list
-// itself under its caption, where a click on a person puts its texts into the
-// boxes and Delete removes it as Del does.
+// itself under its caption, where the person highlighted by a click or a key
+// has its texts put into the boxes and Delete removes it as Del does.
 
 #include "agesort/personlist.h"
 #include "agesort/personview.h"

@@ -78,8 +78,13 @@ TPersonListView::TPersonListView(TPersonList& list) : model_(new TPersonListMode
     setVerticalScrollMode(ScrollPerItem); // the scroll bar counts rows
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // 41 characters at most fit the width
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    connect(this, &QAbstractItemView::clicked, this, &TPersonListView::Pick);
-    connect(this, &QAbstractItemView::activated, this, &TPersonListView::Pick);
+    // A click or a key moves the highlight, which picks; a click or Enter on
+    // the highlighted person puts its texts back into the boxes, and Enter
+    // highlights the current item when none is.
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index == picked_) Pick(index); // not one a Ctrl+click let go of
+    });
+    connect(this, &QAbstractItemView::activated, this, &TPersonListView::Highlight);
     connect(model_, &QAbstractItemModel::rowsRemoved, this,
             [this](const QModelIndex&, int start, int end) { RowsRemoved(start, end); });
 }
@@ -87,6 +92,39 @@ TPersonListView::TPersonListView(TPersonList& list) : model_(new TPersonListMode
 void TPersonListView::Pick(const QModelIndex& index)
 {
     if (index.isValid()) emit Picked(model_->AgeAt(index.row()), model_->PolAt(index.row()));
+}
+
+void TPersonListView::Highlight(const QModelIndex& index)
+{
+    if (!index.isValid()) return;
+    if (index == picked_)
+        Pick(index);
+    else
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+}
+
+// A key selects before it moves the current item, a click the other way
+// round: the highlight is only known once both agree.
+void TPersonListView::FollowHighlight()
+{
+    const QModelIndex current = currentIndex();
+    const QModelIndex highlighted
+        = current.isValid() && selectionModel()->isSelected(current) ? current : QModelIndex();
+    if (highlighted == picked_) return;
+    picked_ = highlighted;
+    Pick(highlighted);
+}
+
+void TPersonListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    QListView::currentChanged(current, previous);
+    FollowHighlight();
+}
+
+void TPersonListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    QListView::selectionChanged(selected, deselected);
+    FollowHighlight();
 }
 
 int TPersonListView::RowHeight() const
@@ -282,6 +320,18 @@ void TPersonListView::rowsInserted(const QModelIndex& parent, int start, int end
 void TPersonListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
     topBeforeRemoval_ = TopRow();
+    // Left alone, the view would highlight, and so pick, the person after
+    // the current one when it goes, and scroll to it: that one only becomes
+    // current, and the persons in view stay where they are.
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && current.row() >= start && current.row() <= end) {
+        const int next = end + 1 < model_->rowCount() ? end + 1 : start - 1;
+        const bool scrolls = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(next >= 0 ? model_->index(next, 0) : QModelIndex(),
+                                          QItemSelectionModel::Clear);
+        setAutoScroll(scrolls);
+    }
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
 }
 

@@ -72,9 +72,15 @@ protected:
     void changeEvent(QEvent* event) override;
     void rowsInserted(const QModelIndex& parent, int start, int end) override;
     void rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
     void Pick(const QModelIndex& index);
+    // The one path to a pick: run after every change of the current item or
+    // of the selection, it picks the highlighted person when that changed.
+    void FollowHighlight();
+    void Highlight(const QModelIndex& index);
     int TopRow() const;
     int WholeRowsInView() const;
     void RowsRemoved(int start, int end);
@@ -82,4 +88,5 @@ private:
     TPersonListModel* model_;
     mutable int rowHeight_ = 0;
     int topBeforeRemoval_ = 0;
+    QPersistentModelIndex picked_;
 };

@@ -13,8 +13,8 @@ UndefinedBehaviorSanitizer). A failure prints the last events sent; the same
 seed and STORM_EVENTS give the same sequence of events again."""
 
 import collections
-import functools
 import glob
+import itertools
 import math
 import os
 import random
@@ -27,8 +27,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import agesort as agesort_ui, odesolve as odesolve_ui, rk4  # noqa: E402
 from harness.session import Desktop  # noqa: E402
-from harness.tree import ATSPI_ERRORS, walk, with_role  # noqa: E402
-from harness.waiting import DesktopError  # noqa: E402
+from harness.tree import ATSPI_ERRORS, children, walk, with_role  # noqa: E402
+from harness.waiting import DesktopError, wait_for  # noqa: E402
 
 TITLES = {"odesolve": "Form1", "agesort": "Упорядоченный динамический список",
           "shapemove": "Objects - RECT and LINE"}
@@ -224,70 +224,374 @@ def fits_cp1251(text):
         return False
 
 
-def ordered_split(lines, alone=(), joins=True):
-    """Whether the lines can be read as entries "age sex", split at one of
-    their spaces, with the ages in descending byte order. With joins, an entry
-    may run over several lines (a pasted text brings line breaks of its own);
-    the lines numbered in alone are entries of their own, split at their first
-    space."""
-    raw = [cp1251(line) for line in lines]
-    alone = set(alone)
-
-    @functools.lru_cache(maxsize=None)
-    def fits(i, previous):
-        if i == len(raw):
-            return True
-        if i in alone:
-            ends = [i + 1]
-        else:
-            ends = range(i + 1, len(raw) + 1) if joins else [i + 1]
-        for j in ends:
-            if any(n in alone for n in range(i + 1, j)):
-                break
-            entry = b"\n".join(raw[i:j])
-            splits = [entry.index(b" ")] if i in alone else [k for k in range(len(entry)) if entry[k] == 0x20]
-            for k in splits:
-                if (previous is None or entry[:k] <= previous) and fits(j, entry[:k]):
-                    return True
-        return False
-
-    return fits(0, None)
-
-
 KNOWN = (("ЯЯ", "мужской"), ("50", "Ж"), ("5", "М"))  # in descending byte order, no space in an age
+
+# -- agesort: a storm that lets the list grow, with a model of it -------------------
+#
+# Besides the random input, agesort's storm adds persons in batches, removes
+# them (by their typed texts, or highlighted in the list by a click and keys,
+# then Delete), removes everyone now and then and shows the list, answering the
+# dialogs itself and checking their texts. Before each of these it settles: the
+# dialogs the random input left are answered with Escape (which never removes
+# anyone), the window is shown to have taken in all input so far, and after
+# random input the list is read back through Show (its count checked against the
+# list in the window's accessibility tree), so that what the random input added
+# or removed joins the model, each person at the place the model itself gives
+# it. At the end Show must list exactly the model.
+
+AGESORT_KINDS = [("random", 70), ("add", 20), ("remove", 4), ("pick_delete", 3), ("show", 1.5), ("remove_all", 0.4)]
+AGES = ["9", "10", "100", "1", "0", "09", "99", "", "20", "2", "3 0", "5 ", "ЯЯ", "ёж", "Ёж", "я", "а", "Z", "z",
+        "двадцать", "12345678901234567890", "жжжжжжжжжжжжжжжжжжжж", "~"]
+POLS = ["М", "Ж", "мужской", "женский", "", "x y", "мужскоймужскоймужско", "Ё"]
+TYPABLE = "0123456789 abcxyzXYZ~-.абвжяАБВЖЯёЁ"
+
+
+def typable(text):
+    return all(" " <= c <= "~" or c in RUSSIAN for c in text)
+
+
+def person_text(r, pool, person_pool):
+    """A text the keyboard types for sure: one of the list's edge cases, one the
+    list holds already (duplicates, the same age with another sex), a number
+    or a few random characters."""
+    kind = r.random()
+    if kind < 0.25 and person_pool:
+        return person_pool[min(int(r.random() * len(person_pool)), len(person_pool) - 1)]
+    if kind < 0.5:
+        return r.choice(pool)
+    if kind < 0.8:
+        return str(r.randint(0, 1000))
+    return "".join(r.choice(TYPABLE) for _ in range(r.randint(0, 20)))
+
+
+def listing_line(age, pol):
+    return f"{age} {pol}"
+
+
+def splits(line):
+    """The (age, sex) a line "age sex" can stand for: a space parts them, each
+    at most the 20 characters the list keeps."""
+    return [(line[:k], line[k + 1:]) for k, c in enumerate(line) if c == " " and k <= 20 and len(line) - k - 1 <= 20]
+
+
+class AgesortStorm(Storm):
+    def __init__(self, desktop, app, seed):
+        super().__init__(desktop, app, seed)
+        self.model = []  # (age, sex) in the order the list must keep
+        self.made = collections.Counter()  # what was made effective, by whom
+        self.random_since = False  # random input sent since the model was last read back
+        self.main_controls = None  # (the window's geometry, its controls)
+
+    # -- the model ------------------------------------------------------------
+    def insert(self, age, pol, model=None):
+        """Before the first person whose age is smaller or equal, in bytes."""
+        model = self.model if model is None else model
+        key = cp1251(age)
+        at = next((i for i, (a, _) in enumerate(model) if cp1251(a) <= key), len(model))
+        model.insert(at, (age, pol))
+
+    def remove_first(self, age, pol):
+        self.model.remove((age, pol))  # the first match, as the list's Find
+
+    def lines(self, model=None):
+        return [listing_line(a, p) for a, p in (self.model if model is None else model)]
+
+    # -- events ----------------------------------------------------------------
+    def next_event(self):
+        r = self.rng
+        kind = r.choices([k for k, _ in AGESORT_KINDS], [w for _, w in AGESORT_KINDS])[0]
+        if kind == "random":
+            return super().next_event()
+        answer = r.choices(["OK", "Cancel", "Escape"], [70, 15, 15])[0]
+        if kind == "add":
+            ages = [a for a, _ in self.model]
+            pols = [p for _, p in self.model]
+            batch = tuple((person_text(r, AGES, ages), person_text(r, POLS, pols)) for _ in range(r.randint(10, 40)))
+            return (kind, batch)
+        if kind == "remove":
+            return (kind, round(r.random(), 4), r.random() < 0.2, answer)
+        if kind == "pick_delete":
+            keys = tuple(r.choice(["Up", "Down", "Home", "End", "Prior", "Next"]) for _ in range(r.randint(1, 4)))
+            return (kind, round(r.random(), 4), keys, answer)
+        if kind == "remove_all":
+            return (kind, answer)
+        return (kind,)
+
+    def send(self, event):
+        kind = event[0]
+        if kind not in ("add", "remove", "pick_delete", "show", "remove_all"):
+            self.random_since = True
+            if kind == "click" and event[1] == "control":
+                return self.click_control(event)
+            return super().send(event)
+        self.count += 1
+        self.sent.append(f"#{self.count} {event!r} with {len(self.model)} persons")
+        self.settle()
+        self.random_since = False
+        getattr(self, "do_" + kind)(*event[1:])
+
+    def click_control(self, event):
+        """As the storm's click on a control, but with the list as one control
+        rather than hundreds of items, and the main window's controls read once
+        for each place and size of the window."""
+        _, _, fc, fx, fy, button = event
+        top = front_window(self.app)
+        if top is self.app.window or top.name == self.app.title and top.getRoleName() != "dialog":
+            where = geometry(self.desktop, self.app.wid)
+            if self.main_controls is None or self.main_controls[0] != where:
+                self.main_controls = (where, controls_but_items(self.app, self.app.window))
+            controls = self.main_controls[1]
+        else:
+            controls = controls_but_items(self.app, top)
+        self.count += 1
+        if not controls:
+            self.sent.append(f"#{self.count} {event!r}: no control showing")
+            return
+        name, (x, y, w, h) = controls[min(int(fc * len(controls)), len(controls) - 1)]
+        px, py = x + min(int(fx * w), w - 1), y + min(int(fy * h), h - 1)
+        self.desktop.xdotool("mousemove", str(px), str(py), "sleep", "0.03", "click", str(button))
+        self.sent.append(f"#{self.count} {event!r} at {px},{py} in {name}")
+
+    # -- settling: the random input's effects read back ---------------------------
+    def settle(self):
+        """Answers what the random input left open with Escape, then clicks
+        into the box that has not the focus and waits for it to take it: X
+        delivers input in order and a modal dialog keeps the click away, so the
+        window has then taken in all input so far and nothing more will come."""
+        app = self.app
+        for _ in range(20):
+            for _ in range(20):
+                if not app.other_windows():
+                    break
+                app.key("Escape")  # Cancel on a warning, OK on a report, closes a menu
+                time.sleep(0.1)
+            if not app.focused_control():  # a click outside took the focus away
+                self.desktop.xdotool("windowactivate", "--sync", app.wid)
+            _, age_box, pol_box = self.boxes_ready()
+            target = pol_box if app.focused(age_box) else age_box
+            app.click(target)
+            try:
+                wait_for("the click taken in", lambda: app.focused(target) or app.other_windows(), 3)
+            except DesktopError:
+                continue
+            if app.focused(target) and not app.other_windows():
+                break
+        else:
+            raise AssertionError(f"the window does not settle: {[w.name for w in app.other_windows()]}")
+        if self.random_since:
+            lines = self.shown_lines()
+            count = the_list(app).childCount
+            assert count == len(lines), f"the list in the window holds {count} persons, Show lists {len(lines)}"
+            self.reconcile(lines)
+            self.random_since = False
+
+    def reconcile(self, lines):
+        """Takes into the model what the random input added or removed, as the
+        list read back shows: a person missing is taken out, a new one put in at
+        the model's own place. A new line that more than one space could part is
+        given the parting under which the model reads as the list does."""
+        have, now = collections.Counter(self.lines()), collections.Counter(lines)
+        for line, n in (have - now).items():
+            for _ in range(n):
+                self.model.pop(self.lines().index(line))
+                self.made["removed by the random input"] += 1
+        new = []
+        left = now - have
+        # Bottom up, so that new persons of one age stand as the list shows them.
+        for line in reversed(lines):
+            if left[line] > 0:
+                left[line] -= 1
+                new.append(splits(line) or [(line, "")])
+        chosen = None
+        for combo in itertools.islice(itertools.product(*new), 512):
+            trial = list(self.model)
+            for age, pol in combo:
+                self.insert(age, pol, trial)
+            if chosen is None or self.lines(trial) == lines:
+                chosen = trial
+                if self.lines(trial) == lines:
+                    break
+        if chosen is not None:
+            self.made["added by the random input"] += len(new)
+            self.model = chosen
+
+    # -- what the storm does on purpose -------------------------------------------
+    def boxes_ready(self):
+        s = agesort_ui
+        age_box, pol_box = self.app.find("ВОЗРАСТ", "text"), self.app.find("ПОЛ", "text")
+        return s, age_box, pol_box
+
+    def do_add(self, batch):
+        """Return in ВОЗРАСТ goes to ПОЛ, Return there adds: a batch is typed
+        without a pause."""
+        app = self.app
+        _, age_box, pol_box = self.boxes_ready()
+        app.replace_text(pol_box, "")
+        app.replace_text(age_box, "")
+        app.eventually("the boxes emptied", lambda: agesort_ui.boxes(app) == ("", ""))
+        self.desktop.xdotool("type", "--delay", "6", "--", "".join(f"{a}\r{p}\r" for a, p in batch))
+        for age, pol in batch:
+            self.insert(age, pol)
+        expected = len(self.model)
+        app.eventually(f"{len(batch)} persons added, {expected} in the list",
+                       lambda: the_list(app).childCount == expected and agesort_ui.boxes(app) == ("", ""), 30)
+        self.made["added"] += len(batch)
+
+    def answer_warning(self, d, answer):
+        if answer == "Escape":
+            d.key("Escape")
+        else:
+            d.press(answer)
+
+    def do_remove(self, which, missing, answer):
+        app, s = self.app, agesort_ui
+        if not self.model:
+            age, pol = "1", "М"
+        else:
+            age, pol = self.model[min(int(which * len(self.model)), len(self.model) - 1)]
+            if missing:
+                pol = next(p for p in (pol + "ъ", pol[:-1] + "ъ", "ъ" * 20, "ы" * 20)
+                           if len(p) <= 20 and (age, p) not in self.model)
+        s.person(app, age, pol)
+        s.press(app, "Удалить")
+        if not self.model:
+            d = app.wait_dialog("Error")
+            assert d.labels == ["Список пустой!"], d.labels
+            d.press("OK")
+            return
+        if (age, pol) not in self.model:
+            d = app.wait_dialog("Error")
+            assert d.labels == [f"Узел\nВозраст: {age}\nПол: {pol}\nв списке не найден."], d.labels
+            d.press("OK")
+            return
+        self.removed_after_warning(age, pol, answer)
+
+    def removed_after_warning(self, age, pol, answer):
+        app = self.app
+        d = app.wait_dialog("Warning")
+        assert d.labels == ["Узел будет удален из списка!"] and d.buttons == ["OK", "Cancel"], (d.labels, d.buttons)
+        self.answer_warning(d, answer)
+        if answer != "OK":
+            return
+        d = app.wait_dialog("Information")
+        assert d.labels == [f"Узел\nВозраст: {age}\nПол: {pol}\nудален из списка. "], d.labels
+        d.press("OK")
+        self.remove_first(age, pol)
+        expected = len(self.model)
+        app.eventually(f"one person removed, {expected} in the list", lambda: the_list(app).childCount == expected)
+        self.made["removed"] += 1
+
+    def do_pick_delete(self, where, keys, answer):
+        """A click on a person in view, keys that move the highlight, Delete:
+        the person the boxes then show is the one that goes."""
+        app = self.app
+        if not self.model:
+            return
+        _, age_box, pol_box = self.boxes_ready()
+        app.replace_text(pol_box, "")
+        app.replace_text(age_box, "")
+        box = app.extents(the_list(app))
+        app.click_at(box.x + box.width // 3, box.y + 4 + int(where * (box.height - 8)))
+        app.key(*keys, "Delete")
+        try:
+            d = app.wait_dialog("Warning", timeout=3)
+        except DesktopError:
+            return  # no one highlighted (a click below the last person, keys that did not move)
+        assert d.labels == ["Узел будет удален из списка!"], d.labels
+        age, pol = agesort_ui.boxes(app)  # the modal warning holds them
+        assert (age, pol) in self.model, f"the boxes show {(age, pol)!r}, which the list does not hold"
+        self.answer_warning(d, answer)
+        if answer != "OK":
+            return
+        d = app.wait_dialog("Information")
+        assert d.labels == [f"Узел\nВозраст: {age}\nПол: {pol}\nудален из списка. "], d.labels
+        d.press("OK")
+        self.remove_first(age, pol)
+        expected = len(self.model)
+        app.eventually(f"one person removed, {expected} in the list", lambda: the_list(app).childCount == expected)
+        self.made["removed by Delete in the list"] += 1
+
+    def do_remove_all(self, answer):
+        app = self.app
+        agesort_ui.press(app, "Удалить весь список")
+        if not self.model:
+            d = app.wait_dialog("Error")
+            assert d.labels == ["Список пустой!"], d.labels
+            d.press("OK")
+            return
+        d = app.wait_dialog("Warning")
+        assert d.labels == ["Весь список будет удалён!"] and d.buttons == ["OK", "Cancel"], (d.labels, d.buttons)
+        self.answer_warning(d, answer)
+        if answer != "OK":
+            return
+        d = app.wait_dialog("Information")
+        assert d.labels == ["Список удалён!"], d.labels
+        d.press("OK")
+        self.made["removed by Удалить весь список"] += len(self.model)
+        self.model = []
+
+    def shown_lines(self):
+        """The persons as Show lists them."""
+        app = self.app
+        agesort_ui.press(app, "Показать")
+        d = app.wait_dialog("agesort")
+        text = d.acc.description or d.text
+        d.press("OK")
+        if text == "В списке нет элементов.":
+            return []
+        assert text.startswith("Список:\n"), text
+        shown = text[len("Список:\n"):].split("\n")
+        if shown and shown[-1] == "":
+            shown.pop()
+        assert shown, "Show lists no one under its header"
+        return shown
+
+    def do_show(self):
+        shown = self.shown_lines()
+        if shown != self.lines():
+            first = next((i for i, (a, b) in enumerate(zip(shown, self.lines())) if a != b),
+                         min(len(shown), len(self.model)))
+            raise AssertionError(f"Show lists {len(shown)} persons, the model holds {len(self.model)}; from row {first} "
+                                 f"Show has {shown[first:first + 3]!r}, the model {self.lines()[first:first + 3]!r}")
+        self.made["shown and checked"] += 1
+
+
+def the_list(app):
+    return app.find("Список персон", "list")
+
+
+def controls_but_items(app, top):
+    """(name, extents) of the showing controls under top, a list counting as one."""
+    found = []
+    queue = collections.deque(children(top))
+    while queue:
+        node = queue.popleft()
+        try:
+            if not node.getState().contains(app.pyatspi.STATE_SHOWING):
+                continue
+            role = node.getRoleName()
+            if role == "list" or not node.childCount or role in ("push button", "text"):
+                e = app.extents(node)
+                if e.width > 0 and e.height > 0:
+                    found.append((f"{role} {node.name!r}", (e.x, e.y, e.width, e.height)))
+            if role != "list":
+                queue.extend(children(node))
+        except ATSPI_ERRORS:  # a control going away under us
+            continue
+    return found
 
 
 def check_agesort(app, storm):
-    s = agesort_ui
-    # A few persons from the pool, so that the order is tried on such texts
-    # even when the storm's own were all removed, then the known ones.
-    # Texts the keyboard types for sure: xdotool has keys of their own only
-    # for ASCII and the Russian letters, and may lose a character it types by
-    # remapping a key (a "€" or a "№").
-    fit = [t for t in TEXTS if fits_cp1251(t) and all(" " <= c <= "~" or c in RUSSIAN for c in t)]
-    for _ in range(4):
-        s.add(app, storm.rng.choice(fit), storm.rng.choice(fit))
-    for age, pol in reversed(KNOWN):
-        s.add(app, age, pol)
-    s.press(app, "Показать")
-    d = app.wait_dialog("agesort")
-    text = d.acc.description or d.text
-    d.press("OK")
-    assert text.startswith("Список:\n"), text
-    lines = text[len("Список:\n"):].split("\n")
-    if lines and lines[-1] == "":
-        lines.pop()
-    known = [f"{age} {pol}" for age, pol in KNOWN]
-    at = {}
-    for i, line in enumerate(lines):
-        if line in known:
-            at.setdefault(line, i)
-    where = [at.get(k) for k in known]
-    assert None not in where and where == sorted(where), f"the persons added last are not listed in order: {lines!r}"
-    joins = storm.line_breaks_pasted
-    print(f"agesort listing: {len(lines)} lines", flush=True)
-    assert ordered_split(lines, at.values(), joins), \
-        f"the listing is not in descending byte order of age ({'entries may span lines' if joins else 'one per line'}): {lines!r}"
+    """Show lists exactly the persons the model holds, in its order; a few known
+    persons added last, so that the order is tried even when the storm's own were
+    all removed."""
+    storm.settle()
+    fit = [t for t in TEXTS if fits_cp1251(t) and typable(t) and len(t) <= 20]
+    storm.do_add(tuple((storm.rng.choice(fit), storm.rng.choice(fit)) for _ in range(4)) + tuple(reversed(KNOWN)))
+    storm.settle()
+    storm.do_show()
+    print(f"agesort listing: {len(storm.model)} persons; made effective: "
+          + ", ".join(f"{n} {what}" for what, n in sorted(storm.made.items())), flush=True)
 
 
 def rerun_what_was_left(app, storm):
@@ -365,6 +669,7 @@ def check_odesolve(app, storm):
 
 
 CHECKS = {"agesort": check_agesort, "odesolve": check_odesolve}
+STORMS = {"agesort": AgesortStorm}
 
 
 # What the sanitizers write when they report.
@@ -413,7 +718,7 @@ def main():
         print(f"storm {name}: seed {seed}, {seconds:g}s" + (f", at most {max_events} events" if max_events else ""),
               flush=True)
         app = desktop.start(program, TITLES[name], timeout=60)
-        storm = Storm(desktop, app, seed)
+        storm = STORMS.get(name, Storm)(desktop, app, seed)
         started = time.monotonic()
         try:
             storm.run(seconds, max_events)

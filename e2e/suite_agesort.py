@@ -145,13 +145,33 @@ def test_the_list_shows_everyone_and_a_click_or_enter_picks_a_person(app):
     d.press("OK")
     app.eventually("one of the two gone", lambda: items(app) == ["45 женский", "30 мужской", "100 Ж"])
 
-    # The keyboard: arrows move, Enter picks.
+    # The keyboard: each move picks the person it lands on, Enter picks again
+    # what the boxes lost, Delete removes the highlighted person.
     app.click(list(the_list(app))[0])
     app.eventually("the first picked", lambda: boxes(app) == ("45", "женский"))
     app.key("Down", "Down")
-    assert boxes(app) == ("45", "женский")
-    app.key("Return")
-    app.eventually("the third picked by Enter", lambda: boxes(app) == ("100", "Ж"))
+    app.eventually("the third picked by the arrows", lambda: boxes(app) == ("100", "Ж"))
+    app.key("Home")
+    app.eventually("the first picked by Home", lambda: boxes(app) == ("45", "женский"))
+    app.key("End", "Up")
+    app.eventually("the second picked by End and Up", lambda: boxes(app) == ("30", "мужской"))
+    for again in ("a click", "Enter"):
+        app.replace_text(app.find("ПОЛ", "text"), "Ж")
+        app.eventually("the sex retyped", lambda: boxes(app) == ("30", "Ж"))
+        if again == "a click":
+            app.click(list(the_list(app))[1])
+        else:
+            app.key("Tab", "Tab", "Tab", "Tab", "Tab")  # Add, Show, Del, DelAll, the list
+            app.eventually("the focus back in the list", lambda: app.focused(the_list(app)))
+            app.key("Return")
+        app.eventually(f"the second picked again by {again}", lambda: boxes(app) == ("30", "мужской"))
+    assert app.no_dialog()
+    app.key("Delete")
+    app.wait_dialog("Warning").press("OK")
+    d = app.wait_dialog("Information")
+    assert d.labels == ["Узел\nВозраст: 30\nПол: мужской\nудален из списка. "], d.labels
+    d.press("OK")
+    app.eventually("the highlighted one gone", lambda: items(app) == ["45 женский", "100 Ж"])
 
     press(app, "Удалить весь список")
     app.wait_dialog("Warning").press("OK")

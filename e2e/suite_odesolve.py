@@ -330,3 +330,34 @@ def test_the_oscillators_phase_plot_is_round(app):
     worst = max(abs(1 - 1 / math.hypot((x - cx) / a, (y - cy) / b)) * math.hypot(x - cx, y - cy) for x, y in pixels)
     assert worst <= 5 * app.scale, f"a curve pixel {worst:.1f} px off the ellipse"
     assert app.no_dialog()
+
+
+def _drag_memo_into_lowlimit(app, memo_keys, memo_text):
+    """Types into the memo, selects all of it and drags it to the end of
+    LowLimit, which holds "0"."""
+    box = app.find("LowLimit", "text")
+    type_into(app, "LowLimit", "0")
+    results = app.find("Results", "text")
+    app.click(results)
+    app.key("ctrl+a", "BackSpace", *memo_keys)
+    app.eventually(f"{memo_text!r} in the memo", lambda: memo(app) == memo_text)
+    app.key("ctrl+a")
+    m, b = app.extents(results), app.extents(box)
+    app.drag((m.x + 8, m.y + 12), (b.x + b.width - 6, b.y + b.height // 2))
+    return box
+
+
+def test_a_drag_from_the_memo_moves_only_what_the_box_takes(app):
+    # Taken as dragged: moved out of the memo.
+    box = _drag_memo_into_lowlimit(app, ["1", "2", "3", "4"], "1234")
+    app.eventually("the dragged digits in LowLimit", lambda: app.text(box) == "01234")
+    app.eventually("the memo emptied by the move", lambda: memo(app) == "")
+    # Refused for its line break: the memo keeps it. A key typed after the
+    # drop shows that the drop has been dealt with, and that the window
+    # takes input again.
+    box = _drag_memo_into_lowlimit(app, ["1", "2", "Return", "3", "4"], "12\n34")
+    app.click(box)
+    app.key("End", "9")
+    app.eventually("the typed key in LowLimit", lambda: app.text(box) == "09")
+    assert memo(app) == "12\n34", memo(app)
+    assert app.no_dialog()

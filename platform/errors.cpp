@@ -1,5 +1,7 @@
 #include "platform/errors.h"
 
+#include "platform/quoting.h"
+
 namespace platform {
 
 const char* FloatFaultMessage(FloatFault fault) noexcept
@@ -21,7 +23,7 @@ FloatError::FloatError(FloatFault fault, const std::string& where)
 
 ConversionError NotAFloat(const std::string& text)
 {
-    return ConversionError("'" + text + "' is not a valid floating point value");
+    return ConversionError("'" + Excerpt(text) + "' is not a valid floating point value");
 }
 
 } // namespace platform

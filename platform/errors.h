@@ -34,7 +34,7 @@ private:
 
 const char* FloatFaultMessage(FloatFault fault) noexcept;
 
-// "'text' is not a valid floating point value"
+// "'text' is not a valid floating point value", the text quoted as Excerpt does.
 ConversionError NotAFloat(const std::string& text);
 
 } // namespace platform

@@ -15,6 +15,9 @@ public:
     void SetText(const QString& text);
     // The content with each line end as CR.
     QString Text() const;
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
 };
 
 } // namespace platform

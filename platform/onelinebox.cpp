@@ -34,14 +34,15 @@ bool IsOneLine(const QString& text)
     return true;
 }
 
-OneLineValidator::OneLineValidator(QObject* parent, QValidator* inner, int maxChars)
-    : QValidator(parent), inner_(inner), maxChars_(maxChars)
+OneLineValidator::OneLineValidator(QObject* parent, QValidator* inner, int maxChars, Beyond beyond)
+    : QValidator(parent), inner_(inner), maxChars_(maxChars), beyond_(beyond)
 {
 }
 
 QValidator::State OneLineValidator::validate(QString& input, int& pos) const
 {
-    if (!Holds(input) || (maxChars_ != kNoLimit && input.size() > maxChars_)) {
+    // The length first: it costs nothing, whatever the text's size.
+    if ((maxChars_ != kNoLimit && input.size() > maxChars_) || !Holds(input)) {
         QApplication::beep();
         return Invalid;
     }
@@ -75,6 +76,18 @@ void KeepOneLine(QLineEdit* box)
         box->setMaxLength(kUncut);
     }
     JudgeWholeInput(box);
+}
+
+void KeepNumberBox(QLineEdit* box)
+{
+    auto* rule = qobject_cast<OneLineValidator*>(const_cast<QValidator*>(box->validator()));
+    if (!rule) {
+        rule = new OneLineValidator(box, const_cast<QValidator*>(box->validator()));
+        box->setValidator(rule);
+    }
+    rule->SetMaxChars(kNumberBoxChars);
+    rule->SetBeyondLimit(OneLineValidator::Beyond::Refuse);
+    KeepOneLine(box);
 }
 
 } // namespace platform

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QValidator>
 
+#include <cstdint>
+
 class QLineEdit;
 
 namespace platform {
@@ -23,7 +25,12 @@ class OneLineValidator : public QValidator {
 public:
     static constexpr int kNoLimit = 0;
 
-    explicit OneLineValidator(QObject* parent, QValidator* inner = nullptr, int maxChars = kNoLimit);
+    // What becomes of a paste, drop or commit that would take the box beyond
+    // its limit: cut to the room left, or refused whole.
+    enum class Beyond : std::uint8_t { Cut, Refuse };
+
+    explicit OneLineValidator(QObject* parent, QValidator* inner = nullptr, int maxChars = kNoLimit,
+                              Beyond beyond = Beyond::Cut);
     State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
 
@@ -34,6 +41,8 @@ public:
     // At most this many UTF-16 units; kNoLimit for any length.
     int MaxChars() const { return maxChars_; }
     void SetMaxChars(int maxChars) { maxChars_ = maxChars; }
+    Beyond BeyondLimit() const { return beyond_; }
+    void SetBeyondLimit(Beyond beyond) { beyond_ = beyond; }
 
 protected:
     // The characters this box may hold at all.
@@ -42,6 +51,7 @@ protected:
 private:
     QPointer<QValidator> inner_;
     int maxChars_;
+    Beyond beyond_;
 };
 
 // Gives the box the one-line rule, keeping the validator it has, and lets its
@@ -49,5 +59,13 @@ private:
 // becomes the rule's limit. Boxes whose validator already holds the rule keep
 // it.
 void KeepOneLine(QLineEdit* box);
+
+// No number needs more characters than this; a text that would make a number
+// box longer is refused whole, since Qt's text layout of millions of
+// characters would hold the window for minutes.
+inline constexpr int kNumberBoxChars = 4096;
+
+// The one-line rule with kNumberBoxChars as a limit that refuses, never cuts.
+void KeepNumberBox(QLineEdit* box);
 
 } // namespace platform

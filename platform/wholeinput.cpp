@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -57,8 +58,19 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        // A box being destroyed (its last events: the focus going) is a
-        // line edit no more, and nothing of it may be read as one.
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::ContextMenu:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+        case QEvent::InputMethod:
+            break;
+        default:
+            return false; // nor is the box asked anything: it may be part way through its destruction
+        }
+        // Nor is a box read as a line edit once it is one no more.
         if (qobject_cast<QLineEdit*>(watched) != box_ || resending_ || box_->isReadOnly()) return false;
         switch (event->type()) {
         case QEvent::KeyPress:
@@ -67,6 +79,9 @@ public:
             return middleClick(*static_cast<QMouseEvent*>(event));
         case QEvent::ContextMenu:
             return contextMenu(*static_cast<QContextMenuEvent*>(event));
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+            return dragMove(*static_cast<QDragMoveEvent*>(event));
         case QEvent::Drop:
             return drop(*static_cast<QDropEvent*>(event));
         case QEvent::InputMethod:
@@ -82,6 +97,10 @@ private:
     {
         const QString clip = QGuiApplication::clipboard()->text(mode);
         const TOffer offer = JudgeOffer(*box_, clip, SelectionOrCursor(*box_), box_->selectionLength(), true);
+        if (offer.refused) {
+            QApplication::beep();
+            return true;
+        }
         if (offer.text == clip) return false;
         if (offer.cut) QApplication::beep();
         box_->insert(offer.text);
@@ -126,21 +145,53 @@ private:
         return true;
     }
 
+    // A drop goes in where it lands and replaces nothing.
+    TOffer dropOffer(const QDropEvent& event, const QString& text) const
+    {
+        TOffer offer = JudgeOffer(*box_, text, box_->cursorPositionAt(event.position().toPoint()), 0, true);
+        // Taken other than as dragged, it can only be a copy: a move would
+        // delete from the source what the box does not hold.
+        if (offer.text != text && !(event.possibleActions() & Qt::CopyAction)) offer.refused = true;
+        return offer;
+    }
+
+    // Over the box, a drag learns whether a drop there would be taken, and how.
+    bool dragMove(QDragMoveEvent& event)
+    {
+        const QString text = event.mimeData() ? event.mimeData()->text() : QString();
+        if (text.isNull()) return false;
+        const TOffer offer = dropOffer(event, text);
+        if (offer.refused) {
+            event.setDropAction(Qt::IgnoreAction);
+            event.ignore();
+            return true;
+        }
+        if (offer.text == text) return false;
+        resend(event);
+        if (event.isAccepted()) event.setDropAction(Qt::CopyAction);
+        return true;
+    }
+
     bool drop(QDropEvent& event)
     {
         const QString text = event.mimeData() ? event.mimeData()->text() : QString();
         if (text.isNull()) return false;
-        // A drop goes in where it lands and replaces nothing.
-        const int at = box_->cursorPositionAt(event.position().toPoint());
-        const TOffer offer = JudgeOffer(*box_, text, at, 0, true);
+        const TOffer offer = dropOffer(event, text);
+        if (offer.refused) {
+            // Ignored, so that the drag's source keeps what it offered.
+            QApplication::beep();
+            event.setDropAction(Qt::IgnoreAction);
+            event.ignore();
+            return true;
+        }
         if (offer.text == text) return false;
         if (offer.cut) QApplication::beep();
         QMimeData judged;
         judged.setText(offer.text);
         QDropEvent copy(event.position(), event.possibleActions(), &judged, event.buttons(), event.modifiers());
-        copy.setDropAction(event.dropAction());
+        copy.setDropAction(Qt::CopyAction);
         resend(copy);
-        event.setDropAction(copy.dropAction());
+        event.setDropAction(Qt::CopyAction);
         event.setAccepted(copy.isAccepted());
         return true;
     }
@@ -151,10 +202,10 @@ private:
             return false;
         const TOffer offer
             = JudgeOffer(*box_, event.commitString(), SelectionOrCursor(*box_), box_->selectionLength(), false);
-        if (offer.text == event.commitString()) return false;
-        if (offer.cut) QApplication::beep();
+        if (offer.text == event.commitString() && !offer.refused) return false;
+        if (offer.cut || offer.refused) QApplication::beep();
         QInputMethodEvent copy(event.preeditString(), event.attributes());
-        copy.setCommitString(offer.text);
+        if (!offer.refused) copy.setCommitString(offer.text);
         resend(copy);
         event.accept();
         return true;
@@ -177,13 +228,21 @@ TOffer JudgeOffer(const QLineEdit& box, const QString& offered, int start, int r
 {
     const auto* rule = qobject_cast<const OneLineValidator*>(box.validator());
     if (!rule) return {offered};
+    const TOffer refused{offered, false, true};
+    const bool limited = rule->MaxChars() != OneLineValidator::kNoLimit;
+    const bool refusesBeyond = limited && rule->BeyondLimit() == OneLineValidator::Beyond::Refuse;
+    const qsizetype kept = box.text().size() - replaced;
+    // By its length alone first (a final break is at most two units), before
+    // the text is looked at.
+    if (refusesBeyond && kept + offered.size() - 2 > rule->MaxChars()) return refused;
     TOffer offer{pasted ? WithoutFinalBreak(offered) : offered};
+    if (refusesBeyond && kept + offer.text.size() > rule->MaxChars()) return refused;
     QString whole = box.text();
     whole.replace(start, replaced, offer.text);
     int pos = start + static_cast<int>(offer.text.size());
-    if (rule->Judge(whole, pos) == QValidator::Invalid) return {offered};
-    if (rule->MaxChars() != OneLineValidator::kNoLimit) {
-        const qsizetype room = rule->MaxChars() - (box.text().size() - replaced);
+    if (rule->Judge(whole, pos) == QValidator::Invalid) return refused;
+    if (limited) {
+        const qsizetype room = rule->MaxChars() - kept;
         if (offer.text.size() > room) {
             offer.text = Leading(offer.text, room);
             offer.cut = true;

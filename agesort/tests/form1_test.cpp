@@ -4,6 +4,7 @@
 
 #include "platform/codepage.h"
 #include "platform/testing/dialog_answerer.h"
+#include "platform/testing/dropping.h"
 #include "platform/testing/form_checks.h"
 #include "platform/testing/typing.h"
 
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QKeySequence>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -446,14 +448,29 @@ TEST_F(AgesortWindow, ArrowsMoveInTheListAndEnterPicks)
     Type("x", "y");
     form->Persons->setFocus(Qt::TabFocusReason);
     DialogAnswerer answerer({});
-    for (Qt::Key key : {Qt::Key_Home, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_F2})
-        QTest::keyClick(form->Persons, key);
-    EXPECT_EQ(form->Age->text(), "x"); // moving alone picks nothing
+    // Tabbing in makes the first person current, not picked.
+    EXPECT_EQ(form->Age->text(), "x");
     EXPECT_EQ(form->Pol->text(), "y");
+    // Each move picks the person it lands on.
+    const struct {
+        Qt::Key key;
+        const char* age;
+        const char* pol;
+    } moves[] = {{Qt::Key_Down, "30", "М"}, {Qt::Key_Down, "10", "Ж"}, {Qt::Key_Up, "30", "М"},
+                 {Qt::Key_Home, "50", "Ж"}, {Qt::Key_End, "10", "Ж"},  {Qt::Key_F2, "10", "Ж"}};
+    for (const auto& move : moves) {
+        QTest::keyClick(form->Persons, move.key);
+        EXPECT_EQ(form->Age->text(), move.age) << QKeySequence(move.key).toString().toStdString();
+        EXPECT_EQ(form->Pol->text(), move.pol) << QKeySequence(move.key).toString().toStdString();
+    }
+    // Return and Enter put the highlighted person's texts back.
+    QTest::keyClick(form->Persons, Qt::Key_Up);
+    Type("x", "y");
     QTest::keyClick(form->Persons, Qt::Key_Return);
     EXPECT_EQ(form->Age->text(), "30");
     EXPECT_EQ(form->Pol->text(), "М");
     QTest::keyClick(form->Persons, Qt::Key_End);
+    Type("x", "y");
     QTest::keyClick(form->Persons, Qt::Key_Enter);
     EXPECT_EQ(form->Age->text(), "10");
     EXPECT_EQ(form->Pol->text(), "Ж");
@@ -527,6 +544,43 @@ TEST_F(AgesortWindow, APastedLineBreakIsRefusedAndNeverReachesTheListing)
     const auto seen = Click(form->Show, kOk);
     ASSERT_EQ(seen.size(), 1);
     EXPECT_EQ(seen[0].text, "Список:\r7 Ж\r");
+}
+
+// A drop the box refuses is ignored, so a drag that moves keeps its text in
+// its source; one cut to the 20 characters is a copy, never a move; the box
+// shows what Add then keeps.
+TEST_F(AgesortWindow, ADropTheBoxRefusesIsIgnoredAndOneItCutsIsACopy)
+{
+    const QString zh25(25, u'ж');
+    const struct {
+        const char* name;
+        QString text;
+        bool dropped;
+        Qt::DropAction action;
+        QString after; // from "5"
+    } table[] = {
+        {"a line break inside", "1\n2", false, Qt::IgnoreAction, "5"},
+        {"beyond the code page", "1😀2", false, Qt::IgnoreAction, "5"},
+        {"beyond the code page, letters", "ßß", false, Qt::IgnoreAction, "5"},
+        {"cut to 20", zh25, true, Qt::CopyAction, "5" + zh25.left(19)},
+        {"as dragged", "1ж", true, Qt::MoveAction, "51ж"},
+    };
+    for (QLineEdit* box : {form->Age, form->Pol}) {
+        for (const auto& t : table) {
+            box->setText("5");
+            const platform::testing::DropAnswer answer = platform::testing::DropText(box, t.text);
+            EXPECT_EQ(answer.dropped, t.dropped) << box->objectName().toStdString() << ", " << t.name;
+            EXPECT_EQ(answer.dropAction, t.action) << box->objectName().toStdString() << ", " << t.name;
+            EXPECT_EQ(box->text(), t.after) << box->objectName().toStdString() << ", " << t.name;
+        }
+    }
+    form->Age->setText("5");
+    ASSERT_EQ(platform::testing::DropText(form->Age, zh25).dropAction, Qt::CopyAction);
+    form->Pol->setText("М");
+    ASSERT_TRUE(Click(form->Add).isEmpty());
+    const auto seen = Click(form->Show, {"OK"});
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen[0].text, "Список:\r5" + zh25.left(19) + " М\r");
 }
 
 } // namespace

@@ -72,7 +72,7 @@ protected:
     }
 };
 
-TEST_F(PersonListInTheWindow, APersonComingOrGoingKeepsThePersonsInViewAndThePickedOne)
+TEST_F(PersonListInTheWindow, APersonComingOrGoingKeepsThePersonsInViewAndTheCurrentOne)
 {
     for (int i = 0; i < 40; ++i) {
         Type(QString::number(100 + 2 * i), "М"); // 100 to 178, listed from 178 down
@@ -104,13 +104,18 @@ TEST_F(PersonListInTheWindow, APersonComingOrGoingKeepsThePersonsInViewAndThePic
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         Type(step.age, step.pol);
+        EXPECT_EQ(Picked(), "(none)"); // typing let go of the highlight
         EXPECT_EQ(Click(form.get()->*step.button, step.answers).size(), step.answers.size());
         QCoreApplication::processEvents();
         EXPECT_EQ(InView(), before);
-        EXPECT_EQ(Picked(), person);
+        EXPECT_EQ(form->Persons->currentIndex().data().toString(), person);
+        EXPECT_EQ(Picked(), "(none)");
     }
-    // The picked one, by Delete, as by Del.
+    // The current one, highlighted again by Enter, by Delete, as by Del.
     form->Persons->setFocus();
+    QTest::keyClick(form->Persons, Qt::Key_Return);
+    ASSERT_EQ(Picked(), person);
+    EXPECT_EQ(form->Age->text() + " " + form->Pol->text(), person);
     {
         platform::testing::DialogAnswerer none({});
         for (const auto mods : {Qt::ControlModifier, Qt::ShiftModifier, Qt::AltModifier})
@@ -131,6 +136,65 @@ TEST_F(PersonListInTheWindow, APersonComingOrGoingKeepsThePersonsInViewAndThePic
     QTest::keyClick(form->Persons, Qt::Key_Delete);
     EXPECT_TRUE(none.seen().isEmpty());
     EXPECT_EQ(form->Persons->model()->rowCount(), 39);
+}
+
+
+// The highlight is the picked person: however it moves, by a click, a key or
+// the program, the boxes hold that person's texts, and Delete removes it.
+TEST_F(PersonListInTheWindow, TheBoxesFollowTheHighlightAndDeleteTakesTheHighlightedPerson)
+{
+    const QString sexes[] = {"М", "Ж", "мужской", "женский", "Ёж"};
+    for (int i = 0; i < 300; ++i) {
+        Type(QString::number(100 + i), sexes[i % 5]); // listed from 399 down to 100
+        ASSERT_TRUE(Click(form->Add).isEmpty());
+    }
+    QListView* list = form->Persons;
+    const auto boxes = [&] { return form->Age->text() + " " + form->Pol->text(); };
+    const auto expectAgree = [&](const char* after) {
+        SCOPED_TRACE(after);
+        const QString picked = Picked();
+        ASSERT_NE(picked, "(none)");
+        EXPECT_EQ(boxes(), picked);
+        // In view, whole.
+        EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(list->currentIndex())));
+    };
+    auto none = std::make_unique<platform::testing::DialogAnswerer>(QStringList{});
+    const QModelIndex third = list->model()->index(2, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(third).center());
+    expectAgree("a click");
+    EXPECT_EQ(boxes(), "397 мужской");
+    QTest::keyClick(list, Qt::Key_End);
+    expectAgree("End");
+    EXPECT_EQ(boxes(), "100 М");
+    QTest::keyClick(list, Qt::Key_PageUp);
+    expectAgree("Page Up");
+    EXPECT_NE(boxes(), "100 М");
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Home, Qt::Key_Down, Qt::Key_PageDown, Qt::Key_PageDown})
+        QTest::keyClick(list, key), expectAgree("a key");
+    EXPECT_EQ(list->currentIndex().row(), 1 + 2 * (list->viewport()->height() / list->sizeHintForRow(0)));
+    QTest::keyClicks(list, "2"); // the view's search by the first characters
+    expectAgree("a search");
+    EXPECT_EQ(boxes(), "299 Ёж");
+    list->setCurrentIndex(list->model()->index(7, 0));
+    expectAgree("the program");
+    EXPECT_EQ(boxes(), "392 мужской");
+    EXPECT_TRUE(none->seen().isEmpty());
+    none.reset();
+
+    QTest::keyClick(list, Qt::Key_PageUp);
+    const QString highlighted = Picked();
+    platform::testing::DialogAnswerer answerer({"OK", "OK"});
+    QTest::keyClick(list, Qt::Key_Delete);
+    ASSERT_EQ(answerer.seen().size(), 2);
+    EXPECT_EQ(answerer.seen()[1].text,
+              "Узел\rВозраст: " + highlighted.section(' ', 0, 0) + "\rПол: " + highlighted.section(' ', 1)
+                  + "\rудален из списка. ");
+    EXPECT_EQ(list->model()->rowCount(), 299);
+    EXPECT_TRUE(list->model()->match(list->model()->index(0, 0), Qt::DisplayRole, highlighted, 1,
+                                     Qt::MatchExactly).isEmpty());
+    // Gone with the person: no one is highlighted while the boxes are empty.
+    EXPECT_EQ(boxes(), " ");
+    EXPECT_EQ(Picked(), "(none)");
 }
 
 } // namespace

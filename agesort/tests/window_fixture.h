@@ -12,6 +12,10 @@
 #include <QTest>
 
 #include <memory>
+#include <ostream>
+
+// Failures print texts as texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 class AgesortWindowFixture : public ::testing::Test {
 protected:

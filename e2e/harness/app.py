@@ -118,6 +118,10 @@ class App:
         e = self.extents(acc)
         self.click_at(e.x + e.width // 2, e.y + e.height // 2)
 
+    def drag(self, start, end):
+        """A left-button drag from start to end, (x, y) in device pixels."""
+        inputs.drag(self.env, start, end)
+
     def type(self, text):
         inputs.type_text(self.env, text)
 

@@ -2,6 +2,7 @@
 
 import re
 import subprocess
+import time
 
 from .waiting import DesktopError, wait_for
 
@@ -20,6 +21,22 @@ def click_at(env, x, y, button="1"):
     wait_for(f"the pointer at {x},{y}",
              lambda: xdotool(env, "getmouselocation").startswith(f"x:{x} y:{y} "), timeout=5)
     xdotool(env, "click", button)
+
+
+def drag(env, start, end, steps=12):
+    """Presses the left button at start, moves to end in steps, as a hand
+    does, and releases it there."""
+    xdotool(env, "mousemove", str(start[0]), str(start[1]))
+    wait_for(f"the pointer at {start[0]},{start[1]}",
+             lambda: xdotool(env, "getmouselocation").startswith(f"x:{start[0]} y:{start[1]} "), timeout=5)
+    xdotool(env, "mousedown", "1")
+    for i in range(1, steps + 1):
+        x = start[0] + (end[0] - start[0]) * i // steps
+        y = start[1] + (end[1] - start[1]) * i // steps
+        xdotool(env, "mousemove", str(x), str(y))
+        time.sleep(0.05)  # at a hand's pace: each move answered before the next
+    time.sleep(0.3)  # the drag learns over the target whether a drop there is taken
+    xdotool(env, "mouseup", "1")
 
 
 def type_text(env, text):

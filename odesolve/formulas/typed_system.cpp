@@ -7,12 +7,12 @@
 #include "platform/errors.h"
 #include "platform/floatconv.h"
 #include "platform/fpfault.h"
+#include "platform/quoting.h"
 
 #include <muParser.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -77,11 +77,7 @@ constexpr std::pair<const char*, double (*)(double)> kFunctions[] = {
 };
 double Atan2(double y, double x) { return std::atan2(y, x); }
 
-std::string Quoted(const std::string& name)
-{
-    constexpr std::size_t kShown = 32;
-    return "\"" + (name.size() > kShown ? name.substr(0, kShown) + "..." : name) + "\"";
-}
+std::string Quoted(const std::string& name) { return Joined({"\"", platform::Excerpt(name), "\""}); }
 
 bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -135,60 +131,12 @@ std::string PositionText(const std::string& text, std::size_t p)
     return Joined({"position ", std::to_string(PositionOf(text, p))});
 }
 
-// The code point at p and the bytes it takes (an unreadable byte counts as one).
-std::pair<char32_t, std::size_t> CodePointAt(const std::string& text, std::size_t p)
-{
-    const auto lead = static_cast<unsigned char>(text[p]);
-    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || p + length > text.size()) return {0xFFFD, 1};
-    char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i) {
-        const auto c = static_cast<unsigned char>(text[p + i]);
-        if (!IsContinuation(c)) return {0xFFFD, 1};
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    return {cp, length};
-}
-
-// What a character that shows as nothing, or as a plain space, is.
-const char* InvisibleName(char32_t cp)
-{
-    switch (cp) {
-    case 0x09: return "a tab";
-    case 0x0A: case 0x0D: return "a line break";
-    case 0xA0: return "a no-break space";
-    case 0xAD: return "a soft hyphen";
-    case 0x2007: return "a figure space";
-    case 0x2009: return "a thin space";
-    case 0x200B: return "a zero-width space";
-    case 0x200C: case 0x200D: return "a zero-width joiner";
-    case 0x200E: case 0x200F: return "a direction mark";
-    case 0x202F: return "a narrow no-break space";
-    case 0x2060: return "a word joiner";
-    case 0x3000: return "an ideographic space";
-    case 0xFEFF: return "a byte order mark";
-    case 0xFFFD: return "a byte that is no character";
-    default: break;
-    }
-    if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return "a control character";
-    if (cp >= 0x2000 && cp <= 0x200A) return "a space";
-    if (cp >= 0x2028 && cp <= 0x202E) return "a layout control";
-    return nullptr;
-}
-
-std::string CodeName(char32_t cp)
-{
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(cp));
-    return buffer;
-}
-
 // `the character "é" at position 3` or `a no-break space (U+00A0) at position 3`.
 std::string CharacterAt(const std::string& text, std::size_t p)
 {
-    const auto [cp, length] = CodePointAt(text, p);
-    if (const char* name = InvisibleName(cp))
-        return Joined({name, " (", CodeName(cp), ") at ", PositionText(text, p)});
+    const auto [cp, length] = platform::CodePointAt(text, p);
+    if (const char* name = platform::InvisibleName(cp))
+        return Joined({name, " (", platform::CodeName(cp), ") at ", PositionText(text, p)});
     return Joined({"the character \"", std::string_view(text).substr(p, length), "\" at ", PositionText(text, p)});
 }
 
@@ -233,6 +181,11 @@ void ScanFormula(int eq, const std::string& text, char dec, const std::set<std::
     }
 }
 
+// The parser refuses a text of MaxLenExpression characters or more.
+static_assert(kMaxFormulaChars + 1 == static_cast<std::size_t>(mu::MaxLenExpression));
+
+std::string TooLong() { return Joined({"longer than ", std::to_string(kMaxFormulaChars), " characters"}); }
+
 // The parser's complaint in our words: its kind and where, counted from 1.
 std::string ParserFault(const mu::Parser::exception_type& e, const std::string& text)
 {
@@ -264,7 +217,7 @@ std::string ParserFault(const mu::Parser::exception_type& e, const std::string& 
     case mu::ecTOO_FEW_PARAMS:
         return "too few values for" + what;
     case mu::ecEXPRESSION_TOO_LONG:
-        return Joined({"longer than ", std::to_string(mu::MaxLenExpression), " characters"});
+        return TooLong();
     case mu::ecIDENTIFIER_TOO_LONG:
         return Joined({"a name longer than ", std::to_string(mu::MaxLenIdentifier), " characters", at});
     default:
@@ -337,6 +290,7 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, in
         if (trimmed.empty() || trimmed == "0") continue; // 0, which no evaluation needs to compute
 
         ScanFormula(eq, text, dec, known);
+        if (text.size() > kMaxFormulaChars) throw platform::Error(who + TooLong());
         mu::Parser parser;
         try {
             parser.EnableOptimizer(false); // folding constants would hide their faults

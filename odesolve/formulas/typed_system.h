@@ -8,6 +8,7 @@
 #include "odesolve/solver/initval.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -15,6 +16,9 @@
 class PlotTrace;
 
 using TEquationTexts = std::array<std::string, kMaxEquations>; // [i - 1] is equation i
+
+// The longest formula the parser reads, in characters (a formula is ASCII).
+inline constexpr std::size_t kMaxFormulaChars = 19999;
 
 // The built-in model written out, in the locale's number format: its three
 // formulas (the second naming the first as f1) and "0" for the rest.

@@ -4,6 +4,7 @@
 
 #include "platform/errors.h"
 #include "platform/floatconv.h"
+#include "platform/quoting.h"
 #include "platform/trunc.h"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ std::int32_t ReadCount(const std::string& text, const char* name, const std::str
 {
     const std::int64_t whole = platform::Trunc(platform::StrToFloat(text, decimalSeparator));
     if (whole < std::numeric_limits<std::int32_t>::min() || whole > std::numeric_limits<std::int32_t>::max())
-        throw platform::Error("'" + text + "' is out of range for " + name);
+        throw platform::Error("'" + platform::Excerpt(text) + "' is out of range for " + name);
     return static_cast<std::int32_t>(whole);
 }
 

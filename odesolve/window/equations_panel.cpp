@@ -9,6 +9,7 @@
 
 #include "platform/errors.h"
 #include "platform/floatconv.h"
+#include "platform/onelinebox.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,6 +46,7 @@ EquationsPanel::EquationsPanel(const std::string& sep, QWidget* parent) : QScrol
         start->setObjectName(QStringLiteral("Start%1").arg(n));
         start->setAccessibleName(QStringLiteral("y%1(x0)").arg(n));
         start->setMaximumWidth(64);
+        platform::KeepNumberBox(start);
         startLabel->setBuddy(start);
         grid->addWidget(label, i + 1, 0);
         grid->addWidget(formula, i + 1, 1);

@@ -6,6 +6,7 @@
 
 #include "platform/formbuilding.h"
 #include "platform/localenumbers.h"
+#include "platform/onelinebox.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -77,6 +78,7 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     for (auto [label, edit] : {std::pair{Label1, Edit1}, std::pair{Label2, Edit2}, std::pair{Label3, Edit3},
                                std::pair{Label4, Edit4}, std::pair{Label5, Edit5}})
         platform::NameAfterLabel(label, edit);
+    for (QLineEdit* edit : {Edit1, Edit2, Edit3, Edit4, Edit5}) platform::KeepNumberBox(edit);
     platform::ChainTabOrder({Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Memo1});
     Edit1->setFocus();
 

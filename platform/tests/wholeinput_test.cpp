@@ -3,6 +3,8 @@
 // every kind of box, each paste made in every way a user makes one.
 #include "platform/codepagevalidator.h"
 #include "platform/form.h"
+#include "platform/onelinebox.h"
+#include "platform/testing/dropping.h"
 #include "platform/testing/typing.h"
 
 #include <gtest/gtest.h>
@@ -37,12 +39,15 @@ public:
         Limited->setValidator(new platform::CodePageValidator(Limited, 20));
         MaxLength = Place(new QLineEdit, "MaxLength", 8, 120, 200, 21);
         MaxLength->setMaxLength(20); // becomes the rule's limit
+        Number = Place(new QLineEdit, "Number", 8, 148, 200, 21);
+        platform::KeepNumberBox(Number);
     }
     QLineEdit* Plain;
     QLineEdit* Numbers;
     QLineEdit* CodePage;
     QLineEdit* Limited;   // the code page, at most 20 characters
     QLineEdit* MaxLength; // any characters, at most 20: Qt's own maximum length
+    QLineEdit* Number;    // at most kNumberBoxChars, refused whole beyond them
 };
 
 class WholeInput : public ::testing::Test {
@@ -225,6 +230,110 @@ TEST_F(WholeInput, TypedTextIsJudgedWholeAndCutToTheLimit)
         box->clear();
         platform::testing::TypeText(box, Times(25, u"ж"));
         EXPECT_EQ(box->text(), Times(20, u"ж")) << box->objectName().toStdString();
+    }
+}
+
+// A number box refuses whole, with no layout of it, what would make it
+// longer than any number: after "5", 4095 more characters fit, 4096 do not.
+TEST_F(WholeInput, ANumberBoxRefusesWholeWhatWouldMakeItLongerThanANumber)
+{
+    constexpr int kLimit = platform::kNumberBoxChars;
+    static_assert(kLimit == 4096);
+    const QString fits = QString(kLimit - 1, u'7');
+    const QString over = QString(kLimit, u'7');
+    const struct {
+        const char* name;
+        QString paste, after;
+    } table[] = {
+        {"up to the limit", fits, "5" + fits},
+        {"one beyond it", over, "5"},
+        {"up to the limit and a final break", fits + "\n", "5" + fits},
+        {"up to the limit and CR LF", fits + "\r\n", "5" + fits},
+        {"one beyond it and a final break", over + "\n", "5"},
+        {"a million digits", QString(1000000, u'1'), "5"},
+        {"ten million digits", QString(10000000, u'1'), "5"},
+        {"ten million and a break", QString(10000000, u'1') + "\n", "5"},
+        {"a line break inside", "1\n2", "5"},
+        {"short", "-1e3", "5-1e3"},
+    };
+    for (const Way& way : kWays) {
+        for (const auto& t : table) {
+            QLineEdit* box = form->Number;
+            box->setFocus();
+            box->setText("5");
+            box->end(false);
+            QApplication::clipboard()->setText(t.paste);
+            way.paste(box);
+            EXPECT_EQ(box->text().size(), t.after.size()) << way.name << ", " << t.name;
+            EXPECT_TRUE(box->text() == t.after) << way.name << ", " << t.name;
+        }
+    }
+
+    QLineEdit* box = form->Number;
+    box->setFocus();
+    // Over a selection the room is what the selection leaves.
+    box->setText(QString(kLimit, u'1'));
+    box->selectAll();
+    QApplication::clipboard()->setText(QString(kLimit, u'2'));
+    QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(box->text() == QString(kLimit, u'2'));
+    // A full box takes no key and no commit; a commit is refused whole, not cut.
+    box->end(false);
+    QTest::keyClick(box, Qt::Key_3);
+    EXPECT_TRUE(box->text() == QString(kLimit, u'2'));
+    box->setText(QString(kLimit - 4, u'1'));
+    box->end(false);
+    QInputMethodEvent commit;
+    commit.setCommitString("23456");
+    QApplication::sendEvent(box, &commit);
+    EXPECT_TRUE(box->text() == QString(kLimit - 4, u'1')) << box->text().size();
+    commit.setCommitString("2345");
+    QApplication::sendEvent(box, &commit);
+    EXPECT_TRUE(box->text() == QString(kLimit - 4, u'1') + "2345") << box->text().size();
+}
+
+// What a drag over a box is told, and what its drop is answered: the drag's
+// source deletes what it offered only on an accepted move. A drop the box
+// refuses is ignored; one it takes other than as dragged (cut to its limit,
+// or without its final break) is a copy, never a move.
+TEST_F(WholeInput, ADropTheBoxRefusesIsIgnoredAndOneItTakesInPartIsACopy)
+{
+    using platform::testing::DropAnswer;
+    constexpr DropAnswer kIgnored{false, Qt::IgnoreAction, false, Qt::IgnoreAction};
+    constexpr DropAnswer kCopied{true, Qt::CopyAction, true, Qt::CopyAction};
+    constexpr DropAnswer kMoved{true, Qt::MoveAction, true, Qt::MoveAction};
+    const Qt::DropActions both = Qt::CopyAction | Qt::MoveAction;
+    const struct {
+        const char* name;
+        QLineEdit* BoxesForm::*box;
+        QString text;
+        Qt::DropActions actions;
+        DropAnswer answer;
+        QString after; // from "5"
+    } table[] = {
+        {"a line break inside", &BoxesForm::Plain, "1\n2", both, kIgnored, "5"},
+        {"a line break inside, number box", &BoxesForm::Number, "1\n2", both, kIgnored, "5"},
+        {"beyond the code page", &BoxesForm::Limited, "1😀2", both, kIgnored, "5"},
+        {"beyond the code page, no limit", &BoxesForm::CodePage, "ßß", both, kIgnored, "5"},
+        {"longer than a number", &BoxesForm::Number, QString(platform::kNumberBoxChars, u'1'), both, kIgnored, "5"},
+        {"ten million digits", &BoxesForm::Number, QString(10000000, u'1'), both, kIgnored, "5"},
+        {"cut to the limit", &BoxesForm::Limited, Times(25, u"ж"), both, kCopied, "5" + Times(19, u"ж")},
+        {"cut, Qt's maximum length", &BoxesForm::MaxLength, Times(25, u"ж"), both, kCopied, "5" + Times(19, u"ж")},
+        {"cut, where only a move is offered", &BoxesForm::Limited, Times(25, u"ж"), Qt::MoveAction, kIgnored, "5"},
+        {"a final break", &BoxesForm::Plain, "25\n", both, kCopied, "525"},
+        {"taken as dragged", &BoxesForm::Number, "12", both, kMoved, "512"},
+        {"taken as dragged, up to the limit", &BoxesForm::Limited, Times(19, u"ж"), both, kMoved, "5" + Times(19, u"ж")},
+        {"taken as dragged, a copy offered", &BoxesForm::Number, "12", Qt::CopyAction, kCopied, "512"},
+    };
+    for (const auto& t : table) {
+        QLineEdit* box = form.get()->*t.box;
+        box->setText("5");
+        const DropAnswer seen = platform::testing::DropText(box, t.text, t.actions);
+        EXPECT_EQ(seen.entered, t.answer.entered) << t.name;
+        EXPECT_EQ(seen.overAction, t.answer.overAction) << t.name;
+        EXPECT_EQ(seen.dropped, t.answer.dropped) << t.name;
+        EXPECT_EQ(seen.dropAction, t.answer.dropAction) << t.name;
+        EXPECT_TRUE(box->text() == t.after) << t.name << ": " << box->text().size();
     }
 }
 

@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusesFormula, ::testing::Values(
     ErrorCase{".", 1, "y11", "y1': unknown name \"y11\""},
     ErrorCase{".", 10, "f10", "y10': unknown name \"f10\""},
     ErrorCase{".", 1, "1e", "y1': unknown name \"e\""},
-    ErrorCase{".", 1, std::string(200, 'a'), "y1': unknown name \"" + std::string(32, 'a') + "...\""},
+    ErrorCase{".", 1, std::string(200, 'a'), "y1': unknown name \"" + std::string(32, 'a') + "\xe2\x80\xa6\""},
     ErrorCase{".", 1, "f1", "y1': \"f1\" refers to equation 1; a formula can use only the f of equations below its own"},
     ErrorCase{".", 3, "f1 + f4", "y3': \"f4\" refers to equation 4; a formula can use only the f of equations below its own"},
     ErrorCase{".", 1, "y1 = 5", "y1': \"=\" at position 4 would assign; use \"==\" to compare"},
@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusesFormula, ::testing::Values(
     ErrorCase{".", 1, std::string("y1\0", 3), "y1': a control character (U+0000) at position 3 cannot be used in a formula"},
     ErrorCase{".", 1, "\"text\"", "y1': unknown name \"text\""},
     ErrorCase{".", 1, "sum()", "y1': too few values for \"sum\""},
-    ErrorCase{".", 1, "1" + std::string(20000, '+') + "1", "y1': longer than 20000 characters"},
+    ErrorCase{".", 1, "1" + std::string(20000, '+') + "1", "y1': longer than 19999 characters"},
     ErrorCase{".", 1, std::string(9999, '(') + "y1" + std::string(9998, ')'), "y1': a \")\" is missing at the end"},
     // Positions count characters from 1, whatever bytes they take; invisible ones are named.
     ErrorCase{".", 1, "\xc3\xa9 + \xc2\xa0y1", "y1': the character \"\xc3\xa9\" at position 1 cannot be used in a formula"},
@@ -160,6 +160,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusesFormula, ::testing::Values(
     ErrorCase{".", 1, "\xe2\x80\x8by1", "y1': a zero-width space (U+200B) at position 1 cannot be used in a formula"},
     ErrorCase{".", 1, "2\xe2\x80\xaf" "000", "y1': a narrow no-break space (U+202F) at position 2 cannot be used in a formula"},
     ErrorCase{".", 1, "1 \xff", "y1': a byte that is no character (U+FFFD) at position 3 cannot be used in a formula"},
+    // Direction controls, which would turn the message around, by name.
+    ErrorCase{".", 1, "y1 + \xe2\x81\xa7" "2", "y1': a layout control (U+2067) at position 6 cannot be used in a formula"},
+    ErrorCase{".", 1, "\xd8\x9c" "2", "y1': a direction mark (U+061C) at position 1 cannot be used in a formula"},
     // A "." where numbers take ",".
     ErrorCase{",", 3, "y2 * 0.5", "y3': \".\" at position 7: numbers here are written with \",\" as the decimal separator"},
     ErrorCase{",", 1, ".5", "y1': \".\" at position 1: numbers here are written with \",\" as the decimal separator"},
@@ -167,6 +170,24 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusesFormula, ::testing::Values(
     ErrorCase{".", 1, "sin(1, 2)", "y1': too many values for \"sin\""},
     ErrorCase{".", 1, "2 * * 3", "y1': unexpected \"*\" at position 5"},
     ErrorCase{".", 1, "1 ? 2", "y1': \"?\" needs its \":\" at the end"}));
+
+// The longest formula the parser reads is the length the message names.
+TEST(TypedSystem, TheLengthLimitIsTheOneItsMessageNames)
+{
+    EXPECT_EQ(kMaxFormulaChars, 19999u);
+    for (const std::size_t length : {kMaxFormulaChars - 1, kMaxFormulaChars, kMaxFormulaChars + 1, kMaxFormulaChars + 2}) {
+        TEquationTexts texts = BuiltInFormulas(".");
+        texts[0] = "y1" + std::string(length - 2, ' ');
+        const bool fits = length <= kMaxFormulaChars;
+        try {
+            TypedSystem system(texts, ".");
+            EXPECT_TRUE(fits) << length;
+        } catch (const platform::Error& e) {
+            EXPECT_FALSE(fits) << length;
+            EXPECT_STREQ(e.what(), "y1': longer than 19999 characters") << length;
+        }
+    }
+}
 
 TEST(TypedSystem, ReportsTheFirstBadEquation)
 {

@@ -47,7 +47,11 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadsCounts, ::testing::Values(
     CountCase{"-9.2e18", 0, "'-9.2e18' is out of range for NumIntervals"},
     CountCase{"1e19", 0, "Invalid floating point operation"},
     CountCase{"1e400", 0, "Floating point overflow"},
-    CountCase{"ten", 0, "'ten' is not a valid floating point value"}));
+    CountCase{"ten", 0, "'ten' is not a valid floating point value"},
+    // A long text is quoted by its first 32 characters, a direction control by name.
+    CountCase{"5000000000.00000000000000000000000000000000000001", 0,
+              "'5000000000.000000000000000000000\xe2\x80\xa6' is out of range for NumIntervals"},
+    CountCase{"\xe2\x80\xae" "5e9", 0, "'[a layout control (U+202E)]5e9' is not a valid floating point value"}));
 
 TEST(IntegratorSession, ABadTextStopsTheReadingThere)
 {
