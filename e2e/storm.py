@@ -15,6 +15,7 @@ seed and STORM_EVENTS give the same sequence of events again."""
 import collections
 import glob
 import itertools
+import math
 import os
 import random
 import re
@@ -24,7 +25,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import agesort as agesort_ui, odesolve as odesolve_ui  # noqa: E402
+from harness import agesort as agesort_ui, odesolve as odesolve_ui, rk4  # noqa: E402
 from harness.session import Desktop  # noqa: E402
 from harness.tree import ATSPI_ERRORS, children, walk, with_role  # noqa: E402
 from harness.waiting import DesktopError, wait_for  # noqa: E402
@@ -593,18 +594,78 @@ def check_agesort(app, storm):
           + ", ".join(f"{n} {what}" for what, n in sorted(storm.made.items())), flush=True)
 
 
-def check_odesolve(app, storm):
-    s = odesolve_ui
-    # The storm may have retyped the equations: the built-in model back first.
+def rerun_what_was_left(app, storm):
+    """Button1 once more on the texts the storm left. Where they are numbers
+    and formulas computed here, the memo must then hold their reference; where
+    a box comes up instead, the memo must be as it was."""
+    s, sep = odesolve_ui, app.desktop.decimal
+    boxes = [app.text(app.find(name, "text")) for name in s.FIELDS]
     s.show_equations(app)
-    # Pressed through its action: the storm may have scrolled it out of sight.
+    formulas, starts = s.equation_texts(app)
+    before = s.memo_lines(app)
+    values = [rk4.number(b, sep) for b in boxes]
+    expected = None
+    if None not in values:
+        lo, hi = values[:2]
+        n, r, e = (math.trunc(v) for v in values[2:])
+        system = rk4.read_system(formulas, starts, e, sep) if 1 <= e <= 10 else None
+        if system is not None and 1 <= r <= min(n, 50) and lo != hi and n <= 100000:
+            try:
+                expected = rk4.memo_lines(rk4.solve(lo, hi, n, r, e, *system), sep)
+            except (ArithmeticError, ValueError):  # a fault: the program says so in a box
+                expected = None
+    s.run(app)
+    if expected is not None:
+        app.eventually(f"the reference of {boxes} in the memo", lambda: s.memo_lines(app) == expected, 30)
+        assert app.no_dialog(), "a box after a run computed here"
+        return f"{boxes}: the memo holds their reference"
+    try:
+        box = app.wait_dialog("odesolve", timeout=5)
+    except DesktopError:  # no box: it ran
+        return f"{boxes}: ran, not computed here"
+    box.press("Cancel" if "Cancel" in box.buttons else "OK")
+    app.eventually("the box answered", lambda: not app.other_windows(), 10)
+    assert s.memo_lines(app) == before, f"the memo changed under {box.text!r} for {boxes}: {s.memo_lines(app)!r}"
+    return f"{boxes}: {box.text!r} answered, the memo kept"
+
+
+def check_odesolve(app, storm):
+    s, sep = odesolve_ui, app.desktop.decimal
+    print(f"odesolve: the storm's own texts: {rerun_what_was_left(app, storm)}", flush=True)
+    # The built-in model back first (the storm may have retyped the equations),
+    # pressed through its action: the storm may have scrolled it out of sight.
+    s.show_equations(app)
     app.find("Built-in model", "push button").queryAction().doAction(0)
     app.eventually("the built-in model's texts back",
-                   lambda: app.text(app.find("y3'", "text")) == "y2"
-                   and all(app.text(app.find(f"y{i}(x0)", "text")) == "0" for i in range(1, 11)))
-    s.fill(app, "0", "2", "8", "4", "3")
+                   lambda: s.equation_texts(app) == (rk4.model_texts(sep), ["0"] * 10))
+    r = storm.rng
+    lo = r.choice(["0", "-1", "0.5"])
+    hi = rk4.general(float(lo) + r.choice([0.5, 2, 3, -1]))
+    n = r.choice([8, 25, 100, 1000])
+    inputs = [lo, hi, str(n), str(r.randint(1, min(n, 50))), str(r.randint(1, 3))]
+    s.fill(app, *(app.number(t) for t in inputs))
     s.run(app)
-    app.eventually("the results in the memo", lambda: s.memo(app).startswith(app.number("0\n0.0733920357009785\n")), 30)
+    expected = rk4.memo_lines(rk4.solve(float(lo), float(hi), n, int(inputs[3]), int(inputs[4])), sep)
+    app.eventually(f"the built-in model's reference for {inputs} in the memo",
+                   lambda: s.memo_lines(app) == expected, 30)
+    # A typed system, its x on the grid: y1' = x, y2' = y1 - y2 from y2 = 1.
+    for name, text in (("y1'", "x"), ("y2'", "y1 - y2"), ("y2(x0)", "1")):
+        s.type_equation(app, name, text)
+    inputs[4] = "2"
+    s.fill(app, *(app.number(t) for t in inputs))
+    s.run(app)
+    formulas, starts = rk4.read_system(["x", "y1 - y2"] + ["0"] * 8, ["0", "1"] + ["0"] * 8, 2)
+    expected = rk4.memo_lines(rk4.solve(float(lo), float(hi), n, int(inputs[3]), 2, formulas, starts), sep)
+    app.eventually(f"the typed system's reference for {inputs} in the memo",
+                   lambda: s.memo_lines(app) == expected, 30)
+    # A refused run keeps it.
+    s.fill(app, *(app.number(t) for t in [lo, lo] + inputs[2:]))
+    s.run(app)
+    box = app.wait_dialog("odesolve")
+    assert "LowLimit and UpperLimit must differ." in box.labels, box.labels
+    box.press("OK")
+    assert app.no_dialog()
+    assert s.memo_lines(app) == expected, f"a refused run changed the memo: {s.memo_lines(app)!r}"
 
 
 CHECKS = {"agesort": check_agesort, "odesolve": check_odesolve}

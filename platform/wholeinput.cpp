@@ -70,7 +70,8 @@ public:
         default:
             return false; // nor is the box asked anything: it may be part way through its destruction
         }
-        if (watched != box_ || resending_ || box_->isReadOnly()) return false;
+        // Nor is a box read as a line edit once it is one no more.
+        if (qobject_cast<QLineEdit*>(watched) != box_ || resending_ || box_->isReadOnly()) return false;
         switch (event->type()) {
         case QEvent::KeyPress:
             return keyPaste(*static_cast<QKeyEvent*>(event));

@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
+#include <iterator>
 #include <utility>
 
 TForm1* Form1 = nullptr;
@@ -123,20 +124,27 @@ bool TForm1::RunWithProgress(std::int64_t steps, Solve&& solve)
         // dialog, a window of its own, has the only button that acts.
         QWidget* const inputs[] = {Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Table->CheckAccuracy};
         QWidget* const focused = focusWidget();
-        for (QWidget* w : inputs) w->setEnabled(false);
+        // Each comes back as it was: "Check accuracy" stays disabled
+        // after a run that fails before there is a run to check.
+        bool enabled[std::size(inputs)];
+        for (std::size_t i = 0; i < std::size(inputs); ++i) {
+            enabled[i] = !inputs[i]->testAttribute(Qt::WA_ForceDisabled);
+            inputs[i]->setEnabled(false);
+        }
         RunProgress progress(this, steps, showProgressAfterMs_);
         progress_ = &progress;
         struct RunEnd {
             TForm1& form;
             QWidget* const (&inputs)[7];
+            const bool (&enabled)[7];
             QWidget* focused;
             ~RunEnd()
             {
                 form.progress_ = nullptr;
-                for (QWidget* w : inputs) w->setEnabled(true);
+                for (std::size_t i = 0; i < std::size(inputs); ++i) inputs[i]->setEnabled(enabled[i]);
                 if (focused) focused->setFocus();
             }
-        } end{*this, inputs, focused};
+        } end{*this, inputs, enabled, focused};
         try {
             solve(progress);
             finished = true;

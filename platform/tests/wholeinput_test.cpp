@@ -110,6 +110,22 @@ struct PasteCase {
     QString plain, numbers, codePage, limited, maxLength;
 };
 
+// A box destroyed while it has the focus gets its last events (the focus
+// going) when it is a line edit no more: the rule leaves them alone. (What
+// it did wrong shows under the sanitizers: a call on the box as a line edit.)
+TEST_F(WholeInput, ABoxDestroyedWithTheFocusIsLeftAlone)
+{
+    for (QLineEdit*& box : {std::ref(form->Plain), std::ref(form->CodePage)}) {
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return box->hasFocus(); }));
+        delete box;
+        box = nullptr;
+    }
+    form->Numbers->setFocus();
+    QTest::keyClicks(form->Numbers, "12");
+    EXPECT_EQ(form->Numbers->text(), "12");
+}
+
 TEST_F(WholeInput, EveryPasteIsJudgedWholeInEveryKindOfBox)
 {
     const QString j40k = Times(40000, u"ж");

@@ -787,6 +787,25 @@ TEST_F(OdesolveWindow, TheTableShowsItsColumnsWholeAndTheAccuracyPartTakesOnlyIt
     EXPECT_LE(roomBelow(), estimate->heightForWidth(estimate->width()) + 12);
 }
 
+// Until a run succeeds there is nothing to check: runs that are refused, fault
+// or are cancelled leave "Check accuracy" disabled, as the window opened.
+TEST_F(OdesolveWindow, CheckAccuracyStaysDisabledAfterARefusalOrAFaultUntilARunSucceeds)
+{
+    QPushButton* check = form->Table->CheckAccuracy;
+    Type({"0", "0", "8", "4", "3"});
+    ExpectErrorBox(Click(), "LowLimit and UpperLimit must differ.");
+    EXPECT_FALSE(check->isEnabled());
+    Type({"0", "1e300", "1", "1", "3"});
+    ExpectErrorBox(Click(), "Floating point overflow.");
+    EXPECT_FALSE(check->isEnabled());
+    Type({"0", "2", "8", "4", "3"});
+    ASSERT_TRUE(Click().isEmpty());
+    EXPECT_TRUE(check->isEnabled());
+    Type({"0", "0", "8", "4", "3"});
+    ExpectErrorBox(Click(), "LowLimit and UpperLimit must differ.");
+    EXPECT_TRUE(check->isEnabled()); // the last run is still there to check
+}
+
 TEST_F(OdesolveWindow, CtrlCAndTheContextMenuCopyTabSeparatedLinesWithAHeader)
 {
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
