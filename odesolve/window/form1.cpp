@@ -84,6 +84,16 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
         Equations->ShowUsed(
             EquationsPanel::UsedRows(text.toStdString(), platform::LocaleDecimalSeparator().toStdString()));
     });
+    // A long run's phase plot is drawn from the same run again, covering the view.
+    Chart->SetRerun([this](PlotTrace& trace) {
+        if (Running() || !lastRun_.HasRun()) return false;
+        IntegratorSession again = lastRun_.Session();
+        try {
+            return RunWithProgress(again.NumIntervals, [&](RunProgress& progress) { again.Solve(&progress, &trace); });
+        } catch (...) {
+            return false; // it ran before: nothing new to report
+        }
+    });
     OnClick(Button1, &TForm1::Button1Click);
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
 }

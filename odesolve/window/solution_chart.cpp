@@ -10,6 +10,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionGraphicsItem>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
@@ -65,6 +67,68 @@ constexpr double kNarrowest = 1e-6, kWidest = 4;
 
 } // namespace
 
+// The curves that are not series: long ones as polylines, a long run's
+// phase curves from their coverage, clipped to the plot area.
+class ChartCurves : public QGraphicsItem {
+public:
+    ChartCurves(SolutionChart* view, QGraphicsItem* parent) : QGraphicsItem(parent), view_(view)
+    {
+        setZValue(10); // above the grid, below nothing else that is drawn in the plot area
+    }
+    QRectF boundingRect() const override { return view_->chart()->plotArea(); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+    void Changed()
+    {
+        prepareGeometryChange();
+        update();
+    }
+
+private:
+    SolutionChart* view_;
+};
+
+void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const SolutionChart& v = *view_;
+    const QRectF area = v.chart()->plotArea();
+    if (area.isEmpty() || !v.xAxis_) return;
+    painter->save();
+    painter->setClipRect(area);
+    const double xMin = v.xAxis_->min(), xMax = v.xAxis_->max();
+    // The coverage, drawn into the part of the plot it was made for.
+    if (!v.coverage_.empty() && !v.coverageImages_.empty()) {
+        const SolutionChart::View& now = v.view_;
+        const SolutionChart::View& made = v.coverageView_;
+        const auto atX = [&](double share) { return area.left() + (share - now.x0) / (now.x1 - now.x0) * area.width(); };
+        const auto atY = [&](double share) { return area.bottom() - (share - now.y0) / (now.y1 - now.y0) * area.height(); };
+        const QRectF target(QPointF(atX(made.x0), atY(made.y1)), QPointF(atX(made.x1), atY(made.y0)));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter->setClipping(false); // the image's border pixels lie just outside
+        painter->drawImage(target, v.coverageImages_.front());
+    }
+    painter->setRenderHint(QPainter::Antialiasing);
+    for (const PlotCurve& curve : v.plot_.curves) {
+        if (curve.fromCoverage || curve.points.size() <= SolutionChart::kSeriesPoints) continue;
+        const QCategoryAxis* axis = curve.onRightAxis ? v.rightAxis_ : v.leftAxis_;
+        const PlotAxis& vertical = curve.onRightAxis ? v.plot_.right : v.plot_.left;
+        if (!axis) continue;
+        const double yMin = axis->min(), yMax = axis->max();
+        QPolygonF line;
+        line.reserve(static_cast<qsizetype>(curve.points.size()));
+        for (const auto& [x, y] : curve.points)
+            line.append({area.left() + (v.plot_.x.ToDisplay(x) - xMin) / (xMax - xMin) * area.width(),
+                         area.bottom() - (vertical.ToDisplay(y) - yMin) / (yMax - yMin) * area.height()});
+        QPen pen(CurveColour(curve.component, v.dark_));
+        pen.setWidthF(2);
+        painter->setPen(pen);
+        // In pieces: the stroker's spans for one long line take megabytes.
+        constexpr qsizetype kPiece = 512;
+        for (qsizetype from = 0; from + 1 < line.size(); from += kPiece)
+            painter->drawPolyline(line.constData() + from, static_cast<int>(std::min(kPiece + 1, line.size() - from)));
+    }
+    painter->restore();
+}
+
 QColor CurveColour(int component, bool dark)
 {
     // Distinct hues, each at least 3:1 against the chart's background.
@@ -100,6 +164,11 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     addAction(ResetViewAction);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
+    coverageTimer_ = new QTimer(this);
+    coverageTimer_->setSingleShot(true);
+    connect(coverageTimer_, &QTimer::timeout, this, &SolutionChart::coverView);
+    painted_ = new ChartCurves(this, chart());
+
     followPalette();
     ShowPlot(MakePlot(TSolutionMatrix{}, 0, 0)); // empty axes and the hint
 }
@@ -114,6 +183,12 @@ void SolutionChart::followPalette()
     c->setMargins(QMargins(2, 2, 14, 2)); // room for the last label's overhang
     c->legend()->setAlignment(Qt::AlignBottom);
     c->setBackgroundRoundness(0);
+}
+
+void SolutionChart::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    scheduleCoverage(kCoverAfterMs);
 }
 
 void SolutionChart::changeEvent(QEvent* event)
@@ -150,6 +225,8 @@ void SolutionChart::ShowPlot(const PlotData& plot)
 {
     plot_ = plot;
     view_ = View{};
+    coverage_.clear();
+    coverageImages_.clear();
     QChart* c = chart();
     c->removeAllSeries();
     for (QAbstractAxis* axis : c->axes()) {
@@ -188,10 +265,13 @@ void SolutionChart::ShowPlot(const PlotData& plot)
         auto* series = new QLineSeries;
         series->setName(QString::fromStdString(curve.name)
                         + (curve.onRightAxis ? QStringLiteral(" (right)") : QString()));
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(curve.points.size()));
-        for (const auto& [x, y] : curve.points) points.append({plot.x.ToDisplay(x), vertical.ToDisplay(y)});
-        series->replace(points);
+        // Long curves are painted by painted_; the series names them in the legend.
+        if (!curve.fromCoverage && curve.points.size() <= kSeriesPoints) {
+            QList<QPointF> points;
+            points.reserve(static_cast<qsizetype>(curve.points.size()));
+            for (const auto& [x, y] : curve.points) points.append({plot.x.ToDisplay(x), vertical.ToDisplay(y)});
+            series->replace(points);
+        }
         QPen pen(colour);
         pen.setWidthF(2);
         series->setPen(pen);
@@ -215,10 +295,82 @@ void SolutionChart::ShowPlot(const PlotData& plot)
         }
     }
     c->legend()->setVisible(!plot.curves.empty());
+    painted_->Changed();
+    scheduleCoverage(0);
+}
+
+bool SolutionChart::coverageFits() const
+{
+    return !coverage_.empty() && coverageAsked_ == view_ && coverageArea_ == chart()->plotArea();
+}
+
+SolutionChart::View SolutionChart::coveredView(QSize* cells) const
+{
+    // The plot area widened to whole device pixels, so that the image of
+    // the coverage lands on them one to one; two cells a pixel each way.
+    const QRectF area = chart()->plotArea();
+    const qreal ratio = devicePixelRatioF();
+    const double left = std::floor(area.left() * ratio) / ratio, right = std::ceil(area.right() * ratio) / ratio;
+    const double top = std::floor(area.top() * ratio) / ratio, bottom = std::ceil(area.bottom() * ratio) / ratio;
+    *cells = QSize(2 * std::max(1, qRound((right - left) * ratio)), 2 * std::max(1, qRound((bottom - top) * ratio)));
+    const double w = view_.x1 - view_.x0, h = view_.y1 - view_.y0;
+    return {view_.x0 + (left - area.left()) / area.width() * w, view_.x0 + (right - area.left()) / area.width() * w,
+            view_.y0 + (area.bottom() - bottom) / area.height() * h, view_.y0 + (area.bottom() - top) / area.height() * h};
+}
+
+void SolutionChart::scheduleCoverage(int afterMs)
+{
+    painted_->Changed();
+    const bool wanted = std::any_of(plot_.curves.begin(), plot_.curves.end(),
+                                    [](const PlotCurve& c) { return c.fromCoverage; });
+    if (!wanted || !rerun_ || !run_) return;
+    coverageTimer_->start(afterMs);
+}
+
+void SolutionChart::coverView()
+{
+    if (rerunning_ || !run_ || coverageFits()) return;
+    if (chart()->plotArea().isEmpty()) return;
+    QSize cells;
+    const View covered = coveredView(&cells);
+    PlotTrace trace;
+    trace.CoverPhases(CoverageGrids(plot_, std::max(0, HorizontalAxis->currentIndex()), covered.x0, covered.x1,
+                                    covered.y0, covered.y1, cells.width(), cells.height()));
+    const View asked = view_;
+    const QRectF area = chart()->plotArea();
+    rerunning_ = true;
+    const bool ran = rerun_(trace);
+    rerunning_ = false;
+    if (!ran) return; // cancelled: the coverage shown stays
+    coverage_ = trace.Coverage();
+    coverageAsked_ = asked;
+    coverageArea_ = area;
+    coverageView_ = covered;
+    // One image for all, a pixel for each pixel of the plot area: the cells
+    // are half a pixel each way, and a pixel is painted where its own cells
+    // or the nearest of its neighbours' were covered, a line two pixels wide.
+    const QSize pixels((cells.width() + 1) / 2, (cells.height() + 1) / 2);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (const PhaseCoverage& grid : coverage_) {
+        const QRgb colour = CurveColour(grid.Vertical(), dark_).rgba();
+        grid.ForEachCovered([&](int col, int row) {
+            const int x0 = (col - 1) >> 1, y0 = (row - 1) >> 1;
+            for (int y = std::max(y0, 0); y <= y0 + 1 && y < pixels.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(pixels.height() - 1 - y));
+                for (int x = std::max(x0, 0); x <= x0 + 1 && x < pixels.width(); ++x) line[x] = colour;
+            }
+        });
+    }
+    coverageImages_ = {std::move(image)};
+    painted_->Changed();
+    // The view moved on during the run: cover it too.
+    if (!coverageFits()) scheduleCoverage(kCoverAfterMs);
 }
 
 void SolutionChart::applyView()
 {
+    scheduleCoverage(kCoverAfterMs);
     if (view_ == View{}) {
         // The whole run: the axes as fitted to it.
         SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), plot_.x);

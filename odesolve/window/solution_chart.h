@@ -12,6 +12,9 @@
 
 #include <QtCharts/QChartView>
 
+#include <functional>
+#include <vector>
+
 class QComboBox;
 class QCategoryAxis;
 
@@ -52,8 +55,27 @@ public:
 
     static constexpr const char* kHint = "Press Button1 to plot the solution";
 
+    // Curves of more points than this are painted by the chart itself, not
+    // as series: a series keeps copies and outlines of its points, a few
+    // MiB for a long run's curve.
+    static constexpr std::size_t kSeriesPoints = 2048;
+
+    // Runs the last run again into `trace` (its coverage planned), as
+    // Button1 does; false if it did not run to the end. A long run's phase
+    // plot is drawn from such a run's coverage of every step, at the view's
+    // resolution: again when the view, its size or the horizontal axis changes.
+    using Rerun = std::function<bool(PlotTrace& trace)>;
+    // The wait after a zoom, pan or resize before the view is covered anew.
+    static constexpr int kCoverAfterMs = 200;
+    void SetRerun(Rerun rerun) { rerun_ = std::move(rerun); }
+    // What the chart paints beyond its series, for the tests: the plot's
+    // curves that are not series.
+    const PlotData& Plot() const { return plot_; }
+    const std::vector<PhaseCoverage>& Coverage() const { return coverage_; }
+
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -65,6 +87,13 @@ private:
     void replot();
     void followPalette();
     void applyView();
+    // Asks for coverage of the view if the plot needs it and has none that fits.
+    void scheduleCoverage(int afterMs);
+    void coverView();
+    bool coverageFits() const;
+    // The view as the coverage covers it, and its cells.
+    View coveredView(QSize* cells) const;
+    friend class ChartCurves;
     // A point of the view in shares of the plot area.
     QPointF shareOf(const QPointF& viewPos) const;
 
@@ -78,6 +107,16 @@ private:
     QString leftTitle_;
     bool dragging_ = false;
     QPointF dragFrom_;
+
+    Rerun rerun_;
+    bool rerunning_ = false;
+    std::vector<PhaseCoverage> coverage_; // the phase curves' coverage, over coverageView_
+    View coverageView_;  // as covered: the plot area widened to whole pixels
+    View coverageAsked_; // the view it was made for,
+    QRectF coverageArea_; // at this plot area
+    std::vector<QImage> coverageImages_; // coverage_ drawn, one per curve
+    class QTimer* coverageTimer_ = nullptr;
+    class ChartCurves* painted_ = nullptr; // the curves not drawn as series
 };
 
 // The colour of component `component` (1 for y1, ...) on a light or a dark

@@ -1,0 +1,170 @@
+// The phase plane of the integrator's window, driven through its real
+// widgets and checked by what it paints.
+#include "odesolve/window/form1.h"
+
+#include "platform/testing/dialog_answerer.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLocale>
+#include <QTabBar>
+#include <QTest>
+#include <QtCharts/QCategoryAxis>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+
+using platform::testing::DialogAnswerer;
+
+namespace {
+
+class PhasePlot : public ::testing::Test {
+public:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale::c());
+        form = std::make_unique<TForm1>();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        chart = form->Chart;
+    }
+
+    static void Retype(QLineEdit* edit, const QString& text)
+    {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    void ShowTab(QWidget* page)
+    {
+        QTabBar* bar = form->Views->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(form->Views->indexOf(page)).center());
+    }
+
+    // The five boxes and the equations' formulas and starting values, then Button1.
+    QList<platform::testing::SeenDialog> Run(const QStringList& inputs, const QList<QStringList>& equations)
+    {
+        QLineEdit* edits[] = {form->Edit1, form->Edit2, form->Edit3, form->Edit4, form->Edit5};
+        for (int i = 0; i < 5; ++i) Retype(edits[i], inputs[i]);
+        ShowTab(form->Equations);
+        for (int i = 0; i < equations.size(); ++i) {
+            QLineEdit* f = form->Equations->Formula[static_cast<std::size_t>(i)];
+            QLineEdit* s = form->Equations->StartingValue[static_cast<std::size_t>(i)];
+            form->Equations->ensureWidgetVisible(f);
+            Retype(f, equations[i][0]);
+            Retype(s, equations[i][1]);
+        }
+        ShowTab(form->Views->widget(0));
+        DialogAnswerer answers({"OK", "OK"});
+        QTest::mouseClick(form->Button1, Qt::LeftButton);
+        Settle();
+        return answers.seen();
+    }
+
+    // Posted layout and the wait before a view is covered anew.
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        QTest::qWait(2 * SolutionChart::kCoverAfterMs);
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+
+    QCategoryAxis* Axis(Qt::Orientation o) const
+    {
+        return qobject_cast<QCategoryAxis*>(chart->chart()->axes(o).value(0));
+    }
+
+    // The pixels of the plot area in component e's colour, in device pixels
+    // of the widget's own image, and the scale: device pixels per pixel.
+    std::vector<QPointF> CurvePixels(int e) const
+    {
+        const QImage image = chart->grab().toImage();
+        const qreal ratio = image.devicePixelRatio();
+        const QRectF area = chart->chart()->plotArea();
+        const QColor colour = CurveColour(e, false);
+        std::vector<QPointF> out;
+        for (int y = qFloor(area.top() * ratio); y < qCeil(area.bottom() * ratio); ++y)
+            for (int x = qFloor(area.left() * ratio); x < qCeil(area.right() * ratio); ++x) {
+                const QColor p = image.pixelColor(x, y);
+                const int d = std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green())
+                              + std::abs(p.blue() - colour.blue());
+                if (d < 60) out.emplace_back((x + 0.5) / ratio, (y + 0.5) / ratio);
+            }
+        return out;
+    }
+
+    // Where a point of the plane is drawn, in the chart's coordinates.
+    QPointF At(double u, double v) const
+    {
+        const QRectF area = chart->chart()->plotArea();
+        const QCategoryAxis* h = Axis(Qt::Horizontal);
+        const QCategoryAxis* w = Axis(Qt::Vertical);
+        return {area.left() + (u - h->min()) / (h->max() - h->min()) * area.width(),
+                area.bottom() - (v - w->min()) / (w->max() - w->min()) * area.height()};
+    }
+
+    std::unique_ptr<TForm1> form;
+    SolutionChart* chart = nullptr;
+};
+
+// Every painted pixel of the curve within `within` pixels of the unit
+// circle as drawn (an ellipse by the two scales), and the circle closed:
+// painted in every 2-degree sector of the part in view.
+void ExpectTheUnitCircle(const PhasePlot& t, const std::vector<QPointF>& pixels, double within, const char* what)
+{
+    ASSERT_GT(pixels.size(), 50u) << what;
+    const QPointF c = t.At(0, 0);
+    const double rx = t.At(1, 0).x() - c.x(), ry = c.y() - t.At(0, 1).y();
+    double worst = 0;
+    std::vector<bool> sectors(180, false);
+    for (const QPointF& p : pixels) {
+        const double dx = p.x() - c.x(), dy = c.y() - p.y();
+        // The distance to the ellipse, to first order: |F| / |grad F|.
+        const double f = (dx / rx) * (dx / rx) + (dy / ry) * (dy / ry) - 1;
+        const double off = std::fabs(f) / std::hypot(2 * dx / (rx * rx), 2 * dy / (ry * ry));
+        worst = std::max(worst, off);
+        const double angle = std::atan2(dy / ry, dx / rx);
+        sectors[static_cast<std::size_t>(std::clamp((angle + std::numbers::pi) / (2 * std::numbers::pi) * 180, 0.0, 179.0))] = true;
+    }
+    EXPECT_LE(worst, within) << what << ": a painted pixel that far from the circle";
+    // The sectors the view shows (their middle inside the plot area).
+    const QRectF area = t.chart->chart()->plotArea().adjusted(2, 2, -2, -2);
+    for (int k = 0; k < 180; ++k) {
+        const double angle = -std::numbers::pi + (k + 0.5) * 2 * std::numbers::pi / 180;
+        if (!area.contains(t.At(std::cos(angle), std::sin(angle)))) continue;
+        EXPECT_TRUE(sectors[static_cast<std::size_t>(k)]) << what << ": nothing painted at " << angle * 180 / std::numbers::pi << " degrees";
+    }
+}
+
+// y1' = w*y2, y2' = -w*y1 from (1, 0): a circle walked about 8000 times in
+// a million steps of 124 or 131 to a turn; every 61st state alone, joined,
+// draws wedges or a disc for these w.
+TEST_F(PhasePlot, ALongRunsOrbitIsTheCircleItWalksAtAnyZoom)
+{
+    for (const char* w : {"506.7", "480"}) {
+        SCOPED_TRACE(w);
+        ASSERT_TRUE(Run({"0", "100", "1000000", "50", "2"},
+                        {{QStringLiteral("%1*y2").arg(w), "1"}, {QStringLiteral("-%1*y1").arg(w), "0"}})
+                        .isEmpty());
+        chart->HorizontalAxis->setCurrentIndex(1); // y1
+        Settle();
+        ExpectTheUnitCircle(*this, CurvePixels(2), 2, "the whole run");
+
+        // Zoomed in about (1, 0): still the circle, at the zoomed resolution
+        // (a step's chord, 3 % of a turn, then falls 0.2 px inside it).
+        const QRectF area = chart->chart()->plotArea();
+        const QPointF p = At(1, 0);
+        chart->Zoom(0.2, (p.x() - area.left()) / area.width(), (area.bottom() - p.y()) / area.height());
+        Settle();
+        ExpectTheUnitCircle(*this, CurvePixels(2), 2, "zoomed in 5 times");
+        QTest::keyClick(chart, Qt::Key_Home);
+        Settle();
+        ExpectTheUnitCircle(*this, CurvePixels(2), 2, "the whole run again");
+    }
+}
+
+} // namespace
