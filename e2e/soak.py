@@ -116,16 +116,18 @@ def finished_peak(desktop, program, steps, phase):
             app.replace_text(box, value)
             app.eventually(f"{value!r} in {name}", lambda: app.text(box) == value)
         app.click(app.find("Plot", "page tab"))
-        combo = app.eventually("the horizontal axis", lambda: (tree.with_role(app.window, "combo box") or [None])[0])
-        app.click(combo)
-        app.key("Down", "Return")
-        app.eventually("y1 as the horizontal axis",
-                       lambda: tree.with_role(app.window, "combo box")[0].name == "y1")
-        s.fill(app, "0", "100", str(steps), "50", "2")
+        # The short run over a hundredth of the interval, at the same step size or finer.
+        s.fill(app, "0", "100" if steps > 1000 else "1", str(steps), "50", "2")
     else:
         s.fill(app, "0", "2", str(steps), "4", "3")
     s.run(app)
     app.eventually(f"the results of {steps:.0e} steps", lambda: s.memo(app).count("\n") >= 5, 600)
+    if phase:
+        combo = app.eventually("the horizontal axis", lambda: (tree.with_role(app.window, "combo box") or [None])[0])
+        app.click(combo)
+        app.key("Down", "Return")
+        app.eventually("y1 as the horizontal axis",
+                       lambda: tree.with_role(app.window, "combo box")[0].name == "y1", 60)
     time.sleep(1.5)  # the plot drawn
     app.steady_screenshot()
     kib = peak.read()

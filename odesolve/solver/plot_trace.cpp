@@ -218,11 +218,21 @@ void PhaseCoverage::line(int i0, int j0, int i1, int j1)
     std::uint64_t& slot = drawn_[(key * 0x9E3779B97F4A7C15u) >> 52];
     if (slot == key + 1) return;
     slot = key + 1;
-    // Every cell the line between the two cells' centres enters, in the
-    // longer direction's steps.
-    const int di = i1 - i0, dj = j1 - j0;
-    const int n = std::max(std::abs(di), std::abs(dj));
-    const double si = static_cast<double>(di) / n, sj = static_cast<double>(dj) / n;
-    for (int k = 0; k <= n; ++k)
-        set(static_cast<int>(std::lround(i0 + si * k)), static_cast<int>(std::lround(j0 + sj * k)));
+    // Every cell the line between the two cells' centres enters (Bresenham's).
+    const int di = std::abs(i1 - i0), dj = -std::abs(j1 - j0);
+    const int si = i0 < i1 ? 1 : -1, sj = j0 < j1 ? 1 : -1;
+    int err = di + dj;
+    for (int i = i0, j = j0;;) {
+        set(i, j);
+        if (i == i1 && j == j1) break;
+        const int e2 = 2 * err;
+        if (e2 >= dj) {
+            err += dj;
+            i += si;
+        }
+        if (e2 <= di) {
+            err += di;
+            j += sj;
+        }
+    }
 }
