@@ -7,6 +7,7 @@
 #include "platform/formbuilding.h"
 #include "platform/localenumbers.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -32,6 +33,7 @@ QWidget* NewPlotTab(SolutionChart* chart)
     label->setBuddy(chart->HorizontalAxis);
     choice->addWidget(label);
     choice->addWidget(chart->HorizontalAxis);
+    choice->addWidget(chart->DirectionField);
     choice->addStretch(1);
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(2, 2, 2, 2);

@@ -1,10 +1,15 @@
 #include "odesolve/window/solution_chart.h"
 
+#include "platform/floatconv.h"
 #include "platform/localenumbers.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -95,6 +100,57 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     painter->save();
     painter->setClipRect(area);
     const double xMin = v.xAxis_->min(), xMax = v.xAxis_->max();
+    // The field under the curves: arrows lighter than them, the nullclines
+    // thin and dashed, the equilibria marked.
+    if (!v.fieldView_.arrows.empty() || !v.fieldView_.equilibria.empty()) {
+        const double yMin = v.leftAxis_->min(), yMax = v.leftAxis_->max();
+        const auto at = [&](double u, double w) {
+            return QPointF(area.left() + (v.plot_.x.ToDisplay(u) - xMin) / (xMax - xMin) * area.width(),
+                           area.bottom() - (v.plot_.left.ToDisplay(w) - yMin) / (yMax - yMin) * area.height());
+        };
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor light = v.palette().color(QPalette::Text);
+        light.setAlphaF(0.3);
+        QPen arrowPen(light);
+        arrowPen.setWidthF(1);
+        painter->setPen(arrowPen);
+        constexpr double kHalf = 6, kHead = 3;
+        for (const FieldArrow& a : v.fieldView_.arrows) {
+            const QPointF mid = at(a.u, a.v), d(a.dx, -a.dy);
+            const QPointF tip = mid + d * kHalf, tail = mid - d * kHalf, side(-d.y(), d.x());
+            painter->drawLine(tail, tip);
+            painter->drawLine(tip, tip - d * kHead + side * kHead * 0.6);
+            painter->drawLine(tip, tip - d * kHead - side * kHead * 0.6);
+        }
+        const int components[2] = {v.field_ ? v.field_->Horizontal() : 1, v.field_ ? v.field_->Vertical() : 2};
+        for (int which = 0; which < 2; ++which) {
+            // The equation's colour halfway to the background: paler than its curve.
+            const QColor curve = CurveColour(components[which], v.dark_);
+            const QColor back = v.dark_ ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white);
+            QPen pale(QColor((curve.red() + back.red()) / 2, (curve.green() + back.green()) / 2,
+                             (curve.blue() + back.blue()) / 2));
+            pale.setWidthF(1);
+            painter->setPen(pale);
+            // Dashed by where each short piece lies along the way it runs,
+            // 4 pixels on, 4 off: the pieces come cell by cell, not in order.
+            QVector<QLineF> lines;
+            for (const FieldSegment& seg : v.fieldView_.nullclines[which]) {
+                const QLineF line(at(seg.u0, seg.v0), at(seg.u1, seg.v1));
+                const QPointF mid = line.center();
+                const double along = std::fabs(line.dx()) >= std::fabs(line.dy()) ? mid.x() : mid.y();
+                if (static_cast<long long>(std::floor(along / 4)) % 2 == 0) lines.append(line);
+            }
+            painter->drawLines(lines);
+        }
+        painter->setPen(QPen(v.palette().color(QPalette::Text), 1.5));
+        for (const Equilibrium& e : v.fieldView_.equilibria) {
+            const QPointF p = at(e.u, e.v);
+            const bool stable = e.kind == EquilibriumKind::StableNode || e.kind == EquilibriumKind::StableSpiral;
+            painter->setBrush(stable ? QBrush(v.palette().color(QPalette::Text)) : QBrush(Qt::NoBrush));
+            painter->drawEllipse(p, 4, 4);
+        }
+        painter->setBrush(Qt::NoBrush);
+    }
     // The coverage, drawn into the part of the plot it was made for.
     if (!v.coverage_.empty() && !v.coverageImages_.empty()) {
         const SolutionChart::View& now = v.view_;
@@ -129,6 +185,41 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
     painter->restore();
 }
 
+namespace {
+
+double Luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A disabled control's text still readable (4.5:1 against the window),
+// though dimmer than an enabled one's: the palette's own disabled text
+// moved towards the enabled text until it is.
+void ReadableWhenDisabled(QWidget* w)
+{
+    QPalette p = QApplication::palette();
+    const QColor text = p.color(QPalette::Active, QPalette::WindowText);
+    const QColor back = p.color(QPalette::Active, QPalette::Window);
+    const QColor dim = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+    QColor shown = dim;
+    for (double t = 0; Contrast(shown, back) < 4.6 && t <= 1; t += 0.05)
+        shown = QColor::fromRgbF(dim.redF() + t * (text.redF() - dim.redF()), dim.greenF() + t * (text.greenF() - dim.greenF()),
+                                 dim.blueF() + t * (text.blueF() - dim.blueF()));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, shown);
+    p.setColor(QPalette::Disabled, QPalette::Text, shown);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, shown);
+    w->setPalette(p);
+}
+
+} // namespace
+
 QColor CurveColour(int component, bool dark)
 {
     // Distinct hues, each at least 3:1 against the chart's background.
@@ -155,6 +246,12 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     connect(HorizontalAxis, &QComboBox::currentIndexChanged, this, [this] {
         if (run_) replot();
     });
+    DirectionField = new QCheckBox(QStringLiteral("Direction field"));
+    DirectionField->setObjectName(QStringLiteral("DirectionField"));
+    DirectionField->setChecked(true);
+    DirectionField->setEnabled(false);
+    DirectionField->setToolTip(QStringLiteral("No run to show a field of"));
+    connect(DirectionField, &QCheckBox::toggled, this, [this] { refield(); });
 
     CopyImageAction = new QAction(QStringLiteral("Copy image"), this);
     connect(CopyImageAction, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setImage(Image()); });
@@ -175,6 +272,7 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
 
 void SolutionChart::followPalette()
 {
+    ReadableWhenDisabled(DirectionField);
     dark_ = palette().color(QPalette::Window).lightnessF() < 0.5;
     QChart* c = chart();
     c->setTheme(dark_ ? QChart::ChartThemeDark : QChart::ChartThemeLight);
@@ -189,6 +287,7 @@ void SolutionChart::resizeEvent(QResizeEvent* event)
 {
     QChartView::resizeEvent(event);
     scheduleCoverage(kCoverAfterMs);
+    if (field_) QTimer::singleShot(0, this, [this] { refield(); }); // once the plot area follows
 }
 
 void SolutionChart::changeEvent(QEvent* event)
@@ -197,7 +296,10 @@ void SolutionChart::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange) {
         const bool was = dark_;
         followPalette();
-        if (dark_ != was) ShowPlot(plot_);
+        if (dark_ != was) {
+            ShowPlot(plot_);
+            if (run_) followField();
+        }
     }
 }
 
@@ -219,6 +321,75 @@ void SolutionChart::replot()
     const IntegratorSession& s = run_->Session();
     ShowPlot(MakePlot(s.Solution, s.NumReturn, s.NumEq, run_->Trace(), std::max(0, HorizontalAxis->currentIndex()),
                       Separator()));
+    followField();
+}
+
+void SolutionChart::followField()
+{
+    field_.reset();
+    if (run_ && run_->HasRun() && !plot_.curves.empty())
+        field_ = std::make_unique<PhaseField>(run_->Session(), std::max(0, HorizontalAxis->currentIndex()));
+    const bool applies = field_ && field_->Applies();
+    DirectionField->setEnabled(applies);
+    DirectionField->setToolTip(applies ? QStringLiteral("Arrows along the right-hand sides over the view")
+                               : field_ ? QString::fromStdString(field_->Why())
+                                        : QStringLiteral("No run to show a field of"));
+    if (!applies) field_.reset();
+    refield();
+}
+
+PhaseCoverage::Box SolutionChart::viewBox() const
+{
+    const auto real = [](const PlotAxis& a, double share) { return a.FromDisplay(a.min + share * (a.max - a.min)); };
+    return {real(plot_.x, view_.x0), real(plot_.x, view_.x1), real(plot_.left, view_.y0), real(plot_.left, view_.y1)};
+}
+
+void SolutionChart::refield()
+{
+    fieldView_ = {};
+    const QRectF area = chart()->plotArea();
+    if (field_ && DirectionField->isChecked() && !area.isEmpty())
+        fieldView_ = field_->Over(viewBox(), area.width(), area.height());
+    // Named for those who cannot see the marks.
+    QString description = chart()->title();
+    if (!fieldView_.equilibria.empty()) {
+        const std::string sep = Separator();
+        QStringList each;
+        for (const Equilibrium& e : fieldView_.equilibria)
+            each << QStringLiteral("(%1, %2) %3")
+                        .arg(QString::fromStdString(platform::FloatToStrDigits(e.u, 6, sep)),
+                             QString::fromStdString(platform::FloatToStrDigits(e.v, 6, sep)),
+                             QString::fromLatin1(EquilibriumName(e.kind)));
+        if (!description.isEmpty()) description += QStringLiteral(" ");
+        description += QStringLiteral("Equilibria: ") + each.join(QStringLiteral("; "));
+    }
+    setAccessibleDescription(description);
+    painted_->Changed();
+}
+
+bool SolutionChart::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && !fieldView_.equilibria.empty()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QRectF area = chart()->plotArea();
+        const QPointF at = chart()->mapFromScene(mapToScene(help->pos()));
+        const double xMin = xAxis_->min(), xMax = xAxis_->max(), yMin = leftAxis_->min(), yMax = leftAxis_->max();
+        const std::string sep = Separator();
+        for (const Equilibrium& e : fieldView_.equilibria) {
+            const QPointF p(area.left() + (plot_.x.ToDisplay(e.u) - xMin) / (xMax - xMin) * area.width(),
+                            area.bottom() - (plot_.left.ToDisplay(e.v) - yMin) / (yMax - yMin) * area.height());
+            if (QLineF(p, at).length() > 8) continue;
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("Equilibrium (%1, %2): %3")
+                                   .arg(QString::fromStdString(platform::FloatToStrDigits(e.u, 6, sep)),
+                                        QString::fromStdString(platform::FloatToStrDigits(e.v, 6, sep)),
+                                        QString::fromLatin1(EquilibriumName(e.kind))),
+                               this);
+            return true;
+        }
+        QToolTip::hideText();
+    }
+    return QChartView::viewportEvent(event);
 }
 
 void SolutionChart::ShowPlot(const PlotData& plot)
@@ -227,6 +398,8 @@ void SolutionChart::ShowPlot(const PlotData& plot)
     view_ = View{};
     coverage_.clear();
     coverageImages_.clear();
+    field_.reset();
+    fieldView_ = {};
     QChart* c = chart();
     c->removeAllSeries();
     for (QAbstractAxis* axis : c->axes()) {
@@ -371,6 +544,7 @@ void SolutionChart::coverView()
 void SolutionChart::applyView()
 {
     scheduleCoverage(kCoverAfterMs);
+    refield();
     if (view_ == View{}) {
         // The whole run: the axes as fitted to it.
         SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), plot_.x);

@@ -8,6 +8,7 @@
 // zoom and the arrows pan. Its context menu copies the view as an image.
 
 #include "odesolve/run/last_run.h"
+#include "odesolve/display/phase_field.h"
 #include "odesolve/display/plot_data.h"
 
 #include <QtCharts/QChartView>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
 class QCategoryAxis;
 
@@ -50,6 +52,11 @@ public:
     // "x", "y1", ...: the horizontal axis; kept between runs while the run
     // has that component. Laid out by the window above the plot.
     QComboBox* HorizontalAxis;
+    // Shows the direction field (or slope field) with the nullclines and
+    // equilibria; disabled, its tooltip saying why, where no field applies.
+    QCheckBox* DirectionField;
+    // What the field shows of the current view (empty without a field).
+    const FieldView& Field() const { return fieldView_; }
     QAction* CopyImageAction;
     QAction* ResetViewAction;
 
@@ -81,6 +88,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -89,6 +97,11 @@ private:
     void applyView();
     // Asks for coverage of the view if the plot needs it and has none that fits.
     void scheduleCoverage(int afterMs);
+    // The field of the run against the chosen axis, and what it shows of the view.
+    void followField();
+    void refield();
+    // The real values the view shows: across, and up on the left axis.
+    PhaseCoverage::Box viewBox() const;
     void coverView();
     bool coverageFits() const;
     // The view as the coverage covers it, and its cells.
@@ -117,6 +130,8 @@ private:
     std::vector<QImage> coverageImages_; // coverage_ drawn, one per curve
     class QTimer* coverageTimer_ = nullptr;
     class ChartCurves* painted_ = nullptr; // the curves not drawn as series
+    std::unique_ptr<PhaseField> field_;    // of the run shown, if it applies
+    FieldView fieldView_;
 };
 
 // The colour of component `component` (1 for y1, ...) on a light or a dark

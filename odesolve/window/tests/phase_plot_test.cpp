@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QLocale>
 #include <QTabBar>
 #include <QTest>
@@ -165,6 +168,93 @@ TEST_F(PhasePlot, ALongRunsOrbitIsTheCircleItWalksAtAnyZoom)
         Settle();
         ExpectTheUnitCircle(*this, CurvePixels(2), 2, "the whole run again");
     }
+}
+
+// The field of a plane of its own: on by default, arrows over the view as it
+// zooms, the equilibrium marked and named; off, none of it is painted.
+TEST_F(PhasePlot, TheDirectionFieldFollowsTheViewAndNamesTheEquilibria)
+{
+    ASSERT_TRUE(Run({"0", "6.283185307179586", "1000", "10", "2"}, {{"y2", "1"}, {"-y1 - 0.3*y2", "0"}}).isEmpty());
+    QCheckBox* box = chart->DirectionField;
+    EXPECT_EQ(box->text(), "Direction field");
+    EXPECT_FALSE(box->isEnabled()) << "against x, with two equations";
+    EXPECT_EQ(box->toolTip(), "Against x, a slope field shows one equation alone");
+    EXPECT_TRUE(chart->Field().arrows.empty());
+
+    chart->HorizontalAxis->setCurrentIndex(1); // y1
+    Settle();
+    ASSERT_TRUE(box->isEnabled());
+    ASSERT_TRUE(box->isChecked());
+    EXPECT_GE(chart->Field().arrows.size(), 390u);
+    ASSERT_EQ(chart->Field().equilibria.size(), 1u);
+    EXPECT_TRUE(chart->accessibleDescription().contains("Equilibria: (0, 0) stable spiral"))
+        << chart->accessibleDescription().toStdString();
+
+    // The mark's tooltip names it.
+    const QPointF mark = At(0, 0);
+    const QPoint inView = chart->mapFromScene(chart->chart()->mapToScene(mark));
+    QHelpEvent help(QEvent::ToolTip, inView, chart->viewport()->mapToGlobal(inView));
+    QCoreApplication::sendEvent(chart->viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), "Equilibrium (0, 0): stable spiral");
+    QToolTip::hideText();
+
+    // Zoomed: about 20 x 20 arrows again, inside the view.
+    chart->Zoom(0.25, 0.3, 0.6);
+    Settle();
+    const QCategoryAxis* h = Axis(Qt::Horizontal);
+    const QCategoryAxis* w = Axis(Qt::Vertical);
+    EXPECT_GE(chart->Field().arrows.size(), 390u);
+    for (const FieldArrow& a : chart->Field().arrows) {
+        ASSERT_GE(a.u, h->min());
+        ASSERT_LE(a.u, h->max());
+        ASSERT_GE(a.v, w->min());
+        ASSERT_LE(a.v, w->max());
+    }
+
+    // Off: the arrows and marks are gone from the picture, the curve stays.
+    QTest::keyClick(chart, Qt::Key_Home);
+    Settle();
+    const QImage with = chart->grab().toImage();
+    box->click();
+    Settle();
+    EXPECT_TRUE(chart->Field().arrows.empty());
+    const QImage without = chart->grab().toImage();
+    EXPECT_NE(with, without);
+    EXPECT_FALSE(chart->accessibleDescription().contains("Equilibria"));
+    EXPECT_FALSE(CurvePixels(2).empty());
+    box->click();
+    Settle();
+    EXPECT_EQ(chart->grab().toImage(), with);
+}
+
+// Where no field applies the box is disabled and says why.
+TEST_F(PhasePlot, NoFieldWhereThePlaneIsNotOfItsOwn)
+{
+    struct Case {
+        QStringList inputs;
+        QList<QStringList> equations;
+        int horizontal;
+        const char* why;
+    } cases[] = {
+        {{"0", "1", "10", "10", "2"}, {{"y2 + y3", "1"}, {"-y1", "0"}}, 1, "y1' uses y3"},
+        {{"0", "1", "10", "10", "2"}, {{"y2", "1"}, {"sin(x) - y1", "0"}}, 2, "y2' uses x"},
+        {{"0", "1", "10", "10", "3"}, {{"y2", "1"}, {"-y1", "0"}}, 1, "A direction field shows two equations, not 3"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(Run(c.inputs, c.equations).isEmpty());
+        chart->HorizontalAxis->setCurrentIndex(c.horizontal);
+        Settle();
+        EXPECT_FALSE(chart->DirectionField->isEnabled()) << c.why;
+        EXPECT_EQ(chart->DirectionField->toolTip(), c.why);
+        EXPECT_TRUE(chart->Field().arrows.empty());
+    }
+    // One equation against x: a slope field along (1, y1').
+    ASSERT_TRUE(Run({"0", "2", "10", "10", "1"}, {{"x - y1", "0"}}).isEmpty());
+    chart->HorizontalAxis->setCurrentIndex(0);
+    Settle();
+    EXPECT_TRUE(chart->DirectionField->isEnabled());
+    EXPECT_EQ(chart->Field().arrows.size(), 400u);
+    EXPECT_TRUE(chart->Field().equilibria.empty());
 }
 
 } // namespace
