@@ -3,6 +3,7 @@
 // model and a typed oscillator. Items are steps; the pairs' ratio is the
 // trace's cost.
 #include "odesolve/solver/plot_trace.h"
+#include "odesolve/display/phase_field.h"
 #include "odesolve/run/session.h"
 
 #include <benchmark/benchmark.h>
@@ -94,8 +95,25 @@ void BM_OrbitRun(benchmark::State& state, bool covered)
     state.SetItemsProcessed(state.iterations() * 1'000'000);
 }
 
+// A view's direction field, nullclines and equilibria: Van der Pol with
+// mu = 1 over [-3, 3] x [-3, 3] in the window's plot of 340 x 220 pixels.
+void BM_FieldOfAView(benchmark::State& state)
+{
+    IntegratorSession s;
+    s.ResetInputs();
+    s.ReadInputs(Texts({"0", "10", "1000", "50", "2"}), ".");
+    s.ReadEquations(TEquationTexts{"y2", "(1 - y1^2)*y2 - y1", "0", "0", "0", "0", "0", "0", "0", "0"},
+                    BuiltInStartingValues("."), ".");
+    const PhaseField field(s, 1);
+    for (auto _ : state) {
+        FieldView view = field.Over({-3, 3, -3, 3}, 340, 220);
+        benchmark::DoNotOptimize(view);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_FieldOfAView)->Name("field_of_a_view")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OrbitRun, traced, false)->Name("orbit_run_1e6/traced")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_OrbitRun, covered, true)->Name("orbit_run_1e6/covered")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WindowRun, model, false, false)->Name("window_run_1e7/model")->Unit(benchmark::kMillisecond);

@@ -190,24 +190,34 @@ FieldView PhaseField::Over(const PhaseCoverage::Box& box, double pxWidth, double
     const double w = box.x1 - box.x0, h = box.y1 - box.y0;
     if (!(std::isfinite(w) && std::isfinite(h) && w != 0 && h != 0)) return view;
     const double sx = pxWidth / w, sy = pxHeight / h; // pixels per unit
-    for (int j = 0; j < kArrows; ++j)
-        for (int i = 0; i < kArrows; ++i) {
-            const double u = box.x0 + (i + 0.5) / kArrows * w, v = box.y0 + (j + 0.5) / kArrows * h;
-            double du = 0, dv = 0;
-            if (!At(u, v, du, dv)) continue;
+    const auto hs = static_cast<std::size_t>(horizontal_), vs = static_cast<std::size_t>(vertical_);
+    const std::size_t arrows = static_cast<std::size_t>(kArrows);
+    const auto arrowAt = [&](std::size_t k) {
+        return std::pair{box.x0 + (static_cast<double>(k % arrows) + 0.5) / kArrows * w,
+                         box.y0 + (static_cast<double>(k / arrows) + 0.5) / kArrows * h};
+    };
+    system_->StageSlopesAt(
+        arrows * arrows, state_, 1.0,
+        [&](std::size_t k, TStateVector& s) {
+            const auto [u, v] = arrowAt(k);
+            s[hs] = u;
+            s[vs] = v;
+        },
+        [&](std::size_t k, const std::array<double, kMaxEquations + 1>& slopes, bool ok) {
+            if (!ok) return;
+            const double du = horizontal_ == 0 ? 1.0 : slopes[hs], dv = slopes[vs];
             const double px = du * sx, py = dv * sy, len = std::hypot(px, py);
-            if (!(len > 0) || !std::isfinite(len)) continue;
+            if (!(len > 0) || !std::isfinite(len)) return;
+            const auto [u, v] = arrowAt(k);
             view.arrows.push_back({u, v, px / len, py / len});
-        }
+        });
     if (SlopeField()) return view;
 
     const int n = kNullGrid;
     const std::size_t side = static_cast<std::size_t>(n) + 1;
     std::vector<double> f(side * side, NAN), g(side * side, NAN);
-    TStateVector first = state_;
-    const auto hs = static_cast<std::size_t>(horizontal_), vs = static_cast<std::size_t>(vertical_);
     system_->StageSlopesAt(
-        side * side, first, 1.0,
+        side * side, state_, 1.0,
         [&](std::size_t k, TStateVector& s) {
             s[hs] = box.x0 + w * static_cast<double>(k % side) / n;
             s[vs] = box.y0 + h * static_cast<double>(k / side) / n;
