@@ -4,6 +4,8 @@
 #include "odesolve/display/plot_data.h"
 #include "odesolve/window/run_progress.h"
 
+#include "platform/errorbox.h"
+#include "platform/floatconv.h"
 #include "platform/formbuilding.h"
 #include "platform/localenumbers.h"
 
@@ -95,6 +97,19 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
         } catch (...) {
             return false; // it ran before: nothing new to report
         }
+    });
+    // A click in a plane starts there: the two starting values (or x0 and
+    // y1(x0) against x) in their boxes, and a run as Button1 gives.
+    connect(Chart, &SolutionChart::StartRequested, this, [this](double u, double v) {
+        if (Running() || !lastRun_.HasRun()) return;
+        const std::string sep = platform::LocaleDecimalSeparator().toStdString();
+        const int h = std::max(0, Chart->HorizontalAxis->currentIndex());
+        const int e = h == 1 ? 2 : 1;
+        const auto text = [&](double value) { return QString::fromStdString(platform::FloatToStr(value, sep)); };
+        if (h == 0) Edit1->setText(text(u));
+        else Equations->StartingValue[static_cast<std::size_t>(h - 1)]->setText(text(u));
+        Equations->StartingValue[static_cast<std::size_t>(e - 1)]->setText(text(v));
+        platform::Guarded([this] { Button1Click(); });
     });
     OnClick(Button1, &TForm1::Button1Click);
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);

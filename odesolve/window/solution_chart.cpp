@@ -163,6 +163,23 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         painter->drawImage(target, v.coverageImages_.front());
     }
     painter->setRenderHint(QPainter::Antialiasing);
+    if (!v.earlier_.empty() && !v.plot_.curves.empty()) {
+        const PlotCurve& now = v.plot_.curves.front();
+        const double yMin = v.leftAxis_->min(), yMax = v.leftAxis_->max();
+        QColor paler = CurveColour(now.component, v.dark_);
+        paler.setAlphaF(0.35);
+        QPen pen(paler);
+        pen.setWidthF(1.5);
+        painter->setPen(pen);
+        for (const SolutionChart::Trajectory& t : v.earlier_) {
+            QPolygonF line;
+            for (const auto& [x, y] : t.points)
+                line.append({area.left() + (v.plot_.x.ToDisplay(x) - xMin) / (xMax - xMin) * area.width(),
+                             area.bottom() - (v.plot_.left.ToDisplay(y) - yMin) / (yMax - yMin) * area.height()});
+            for (qsizetype from = 0; from + 1 < line.size(); from += 512)
+                painter->drawPolyline(line.constData() + from, static_cast<int>(std::min<qsizetype>(513, line.size() - from)));
+        }
+    }
     for (const PlotCurve& curve : v.plot_.curves) {
         if (curve.fromCoverage || curve.points.size() <= SolutionChart::kSeriesPoints) continue;
         const QCategoryAxis* axis = curve.onRightAxis ? v.rightAxis_ : v.leftAxis_;
@@ -244,6 +261,7 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     HorizontalAxis->setAccessibleName(QStringLiteral("Horizontal axis"));
     HorizontalAxis->addItem(QStringLiteral("x"));
     connect(HorizontalAxis, &QComboBox::currentIndexChanged, this, [this] {
+        earlier_.clear(); // another plane
         if (run_) replot();
     });
     DirectionField = new QCheckBox(QStringLiteral("Direction field"));
@@ -259,7 +277,17 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     ResetViewAction = new QAction(QStringLiteral("Reset view"), this);
     connect(ResetViewAction, &QAction::triggered, this, &SolutionChart::ResetView);
     addAction(ResetViewAction);
+    ClearTrajectoriesAction = new QAction(QStringLiteral("Clear trajectories"), this);
+    connect(ClearTrajectoriesAction, &QAction::triggered, this, &SolutionChart::ClearTrajectories);
+    // In the menu only where clicks start trajectories (followField).
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    clickTimer_ = new QTimer(this);
+    clickTimer_->setSingleShot(true);
+    connect(clickTimer_, &QTimer::timeout, this, [this] {
+        if (!StartsApply()) return;
+        const auto [u, v] = StartAt(clickedAt_);
+        emit StartRequested(u, v);
+    });
 
     coverageTimer_ = new QTimer(this);
     coverageTimer_->setSingleShot(true);
@@ -305,6 +333,20 @@ void SolutionChart::changeEvent(QEvent* event)
 
 void SolutionChart::ShowRun(const LastRun& run)
 {
+    // The trajectory shown stays, paler, while the system and the plane do.
+    const IntegratorSession& now = run.Session();
+    const bool same = run_ == &run && now.NumEq == shownNumEq_ && now.FormulaTexts == shownFormulas_
+                      && now.SolvedSystem == shownSystem_;
+    if (!same) earlier_.clear();
+    else if (StartsApply() && !plot_.curves.empty()) {
+        const PlotCurve& last = plot_.curves.front();
+        // (A long run's phase curve has no points of its own: it is not kept.)
+        if (!last.points.empty()) earlier_.push_back(Trajectory{last.points});
+        if (earlier_.size() > kEarlierTrajectories) earlier_.erase(earlier_.begin());
+    }
+    shownNumEq_ = now.NumEq;
+    shownFormulas_ = now.FormulaTexts;
+    shownSystem_ = now.SolvedSystem;
     run_ = &run;
     const int numEq = run.Session().NumEq;
     // The same choice if this run has it, else x.
@@ -335,6 +377,8 @@ void SolutionChart::followField()
                                : field_ ? QString::fromStdString(field_->Why())
                                         : QStringLiteral("No run to show a field of"));
     if (!applies) field_.reset();
+    if (StartsApply()) addAction(ClearTrajectoriesAction);
+    else removeAction(ClearTrajectoriesAction);
     refield();
 }
 
@@ -605,7 +649,8 @@ void SolutionChart::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) return QChartView::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
     dragging_ = true;
-    dragFrom_ = event->position();
+    moved_ = false;
+    dragFrom_ = pressedAt_ = event->position();
     setCursor(Qt::ClosedHandCursor);
     event->accept();
 }
@@ -613,6 +658,9 @@ void SolutionChart::mousePressEvent(QMouseEvent* event)
 void SolutionChart::mouseMoveEvent(QMouseEvent* event)
 {
     if (!dragging_) return QChartView::mouseMoveEvent(event);
+    // A few pixels' wobble is still a click; past them the drag pans all the way.
+    if (!moved_ && QLineF(pressedAt_, event->position()).length() < kClickSlop) return event->accept();
+    moved_ = true;
     const QRectF area = chart()->plotArea();
     const QPointF moved = event->position() - dragFrom_;
     dragFrom_ = event->position();
@@ -625,14 +673,53 @@ void SolutionChart::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !dragging_) return QChartView::mouseReleaseEvent(event);
     dragging_ = false;
     unsetCursor();
+    // A click: once it is clear that no double click follows.
+    if (!moved_ && StartsApply() && chart()->plotArea().contains(chart()->mapFromScene(mapToScene(event->position().toPoint())))) {
+        clickedAt_ = event->position();
+        clickTimer_->start(QApplication::doubleClickInterval());
+    }
     event->accept();
 }
 
 void SolutionChart::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return QChartView::mouseDoubleClickEvent(event);
+    clickTimer_->stop();
     ResetView();
     event->accept();
+}
+
+bool SolutionChart::StartsApply() const
+{
+    if (!run_ || !run_->HasRun() || plot_.curves.size() != 1) return false;
+    const int h = std::max(0, HorizontalAxis->currentIndex());
+    // A plane of two ys, or y1 alone against x (a slope field).
+    return h > 0 ? run_->Session().NumEq == 2 : run_->Session().NumEq == 1;
+}
+
+std::pair<double, double> SolutionChart::StartAt(const QPointF& viewPos) const
+{
+    const QRectF area = chart()->plotArea();
+    const QPointF p = chart()->mapFromScene(mapToScene(viewPos.toPoint()));
+    const double sx = (p.x() - area.left()) / area.width(), sy = (area.bottom() - p.y()) / area.height();
+    const auto real = [](const PlotAxis& a, double share) { return a.FromDisplay(a.min + share * (a.max - a.min)); };
+    const PhaseCoverage::Box box = viewBox();
+    // Rounded to the power of ten below a pixel's size in each direction.
+    const auto round = [](double value, double perPixel) {
+        if (!(perPixel > 0) || !std::isfinite(perPixel)) return value;
+        const double q = std::pow(10.0, std::floor(std::log10(perPixel)));
+        const double r = std::round(value / q) * q;
+        return std::isfinite(r) ? r : value;
+    };
+    const double u = real(plot_.x, view_.x0 + sx * (view_.x1 - view_.x0));
+    const double v = real(plot_.left, view_.y0 + sy * (view_.y1 - view_.y0));
+    return {round(u, std::fabs(box.x1 - box.x0) / area.width()), round(v, std::fabs(box.y1 - box.y0) / area.height())};
+}
+
+void SolutionChart::ClearTrajectories()
+{
+    earlier_.clear();
+    painted_->Changed();
 }
 
 void SolutionChart::keyPressEvent(QKeyEvent* event)
@@ -647,6 +734,21 @@ void SolutionChart::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Up: Pan(0, kPanStep); break;
     case Qt::Key_Down: Pan(0, -kPanStep); break;
     case Qt::Key_Home: ResetView(); break;
+    case Qt::Key_Z:
+        if (!(event->modifiers() & Qt::ControlModifier)) return QChartView::keyPressEvent(event);
+        if (!earlier_.empty()) earlier_.pop_back();
+        painted_->Changed();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!StartsApply()) return QChartView::keyPressEvent(event);
+        {
+            const QRectF area = chart()->plotArea();
+            const QPointF centre = mapFromScene(chart()->mapToScene(area.center()));
+            const auto [u, v] = StartAt(centre);
+            emit StartRequested(u, v);
+        }
+        break;
     default: return QChartView::keyPressEvent(event);
     }
     event->accept();

@@ -59,6 +59,26 @@ public:
     const FieldView& Field() const { return fieldView_; }
     QAction* CopyImageAction;
     QAction* ResetViewAction;
+    QAction* ClearTrajectoriesAction; // the earlier trajectories go
+
+    // In a plane of two ys, or a slope field: a click that does not drag,
+    // or Enter (from the view's centre), asks for a run from the point.
+    bool StartsApply() const;
+    // The point under viewPos, rounded to the view's resolution.
+    std::pair<double, double> StartAt(const QPointF& viewPos) const;
+    void ClearTrajectories();
+    // Earlier runs of the same system in the same plane, drawn paler.
+    static constexpr std::size_t kEarlierTrajectories = 20;
+    struct Trajectory {
+        std::vector<std::pair<double, double>> points;
+    };
+    const std::vector<Trajectory>& Earlier() const { return earlier_; }
+
+signals:
+    // (horizontal, vertical) to start from: the two starting values, or x0 and y1(x0).
+    void StartRequested(double u, double v);
+
+public:
 
     static constexpr const char* kHint = "Press Button1 to plot the solution";
 
@@ -119,7 +139,14 @@ private:
     QCategoryAxis* rightAxis_ = nullptr;
     QString leftTitle_;
     bool dragging_ = false;
-    QPointF dragFrom_;
+    bool moved_ = false;
+    QPointF dragFrom_, pressedAt_, clickedAt_;
+    static constexpr double kClickSlop = 4;
+    class QTimer* clickTimer_ = nullptr;
+    std::vector<Trajectory> earlier_;
+    int shownNumEq_ = 0;
+    TEquationTexts shownFormulas_{};
+    IntegratorSession::RightHandSides shownSystem_{};
 
     Rerun rerun_;
     bool rerunning_ = false;

@@ -8,7 +8,9 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QToolTip>
 #include <QLocale>
 #include <QTabBar>
@@ -255,6 +257,80 @@ TEST_F(PhasePlot, NoFieldWhereThePlaneIsNotOfItsOwn)
     EXPECT_TRUE(chart->DirectionField->isEnabled());
     EXPECT_EQ(chart->Field().arrows.size(), 400u);
     EXPECT_TRUE(chart->Field().equilibria.empty());
+}
+
+// A click in the plane starts a run there: the two starting values in their
+// boxes, rounded to what a pixel tells apart; the trajectory before stays,
+// paler, until undone, cleared or the plane changes. A drag only pans.
+TEST_F(PhasePlot, AClickStartsATrajectoryFromThePointUnderIt)
+{
+    ASSERT_TRUE(Run({"0", "6.283185307179586", "1000", "10", "2"}, {{"y2", "1"}, {"-y1", "0"}}).isEmpty());
+    chart->HorizontalAxis->setCurrentIndex(1); // y1
+    Settle();
+    ASSERT_TRUE(chart->StartsApply());
+    QLineEdit* y1 = form->Equations->StartingValue[0];
+    QLineEdit* y2 = form->Equations->StartingValue[1];
+    // A click at shares of the plot area across and up.
+    const auto click = [&](double sx, double sy) {
+        const QRectF area = chart->chart()->plotArea();
+        const QPointF inChart(area.left() + sx * area.width(), area.bottom() - sy * area.height());
+        const QPoint at = chart->mapFromScene(chart->chart()->mapToScene(inChart));
+        QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, at);
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
+        Settle();
+    };
+    const double pixel = (Axis(Qt::Horizontal)->max() - Axis(Qt::Horizontal)->min()) / chart->chart()->plotArea().width();
+    // Where (0.5, 0.25) is drawn.
+    const QRectF area = chart->chart()->plotArea();
+    const QPointF target = At(0.5, 0.25);
+    click((target.x() - area.left()) / area.width(), (area.bottom() - target.y()) / area.height());
+    const double u = y1->text().toDouble(), v = y2->text().toDouble();
+    EXPECT_NEAR(u, 0.5, 2 * pixel) << y1->text().toStdString();
+    EXPECT_NEAR(v, 0.25, 4 * pixel) << y2->text().toStdString();
+    // Rounded: no more digits than a pixel's size has.
+    EXPECT_LE(y1->text().size(), 6) << y1->text().toStdString();
+    EXPECT_EQ(form->Last().Session().InitialValues[1], u);
+    EXPECT_EQ(form->Last().Session().InitialValues[2], v);
+    // The circle of radius |(u, v)| now, the unit circle paler.
+    const auto& now = chart->Plot().curves.at(0).points;
+    ASSERT_FALSE(now.empty());
+    EXPECT_NEAR(std::hypot(now[500].first, now[500].second), std::hypot(u, v), 1e-9);
+    ASSERT_EQ(chart->Earlier().size(), 1u);
+    EXPECT_NEAR(std::hypot(chart->Earlier()[0].points[500].first, chart->Earlier()[0].points[500].second), 1, 1e-9);
+
+    click(0.3, 0.7);
+    EXPECT_EQ(chart->Earlier().size(), 2u) << y1->text().toStdString() << " " << y2->text().toStdString();
+    QTest::keyClick(chart, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(chart->Earlier().size(), 1u);
+
+    // A drag pans and starts nothing.
+    const QString before = y1->text();
+    const QPoint from = chart->mapFromScene(chart->chart()->mapToScene(At(0.2, 0.2)));
+    QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(chart->viewport(), from + QPoint(30, 0));
+    QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, from + QPoint(30, 0));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    EXPECT_EQ(y1->text(), before);
+    EXPECT_NE(chart->CurrentView(), SolutionChart::View{});
+    QTest::keyClick(chart, Qt::Key_Home);
+
+    // Enter starts from the middle of the view.
+    chart->setFocus();
+    QTest::keyClick(chart, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(chart->Earlier().size(), 2u);
+    const QCategoryAxis* h = Axis(Qt::Horizontal);
+    EXPECT_NEAR(y1->text().toDouble(), (h->min() + h->max()) / 2, 2 * pixel);
+
+    EXPECT_TRUE(chart->actions().contains(chart->ClearTrajectoriesAction)) << "in the plot's menu";
+    chart->ClearTrajectoriesAction->trigger();
+    EXPECT_TRUE(chart->Earlier().empty());
+    click(0.6, 0.8);
+    EXPECT_EQ(chart->Earlier().size(), 1u);
+    // Another plane forgets them.
+    chart->HorizontalAxis->setCurrentIndex(2);
+    Settle();
+    EXPECT_TRUE(chart->Earlier().empty());
 }
 
 } // namespace
