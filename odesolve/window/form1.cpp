@@ -109,7 +109,21 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
         if (h == 0) Edit1->setText(text(u));
         else Equations->StartingValue[static_cast<std::size_t>(h - 1)]->setText(text(u));
         Equations->StartingValue[static_cast<std::size_t>(e - 1)]->setText(text(v));
+        const int runs = runs_;
         platform::Guarded([this] { Button1Click(); });
+        // Ran from the point: the same trajectory back in x over the same length.
+        const IntegratorSession& ran = lastRun_.Session();
+        if (runs_ == runs || ran.NumIntervals > PlotTrace::kWholeSteps) return;
+        IntegratorSession back = ran;
+        back.UpperLimit = ran.LowLimit - (ran.UpperLimit - ran.LowLimit);
+        PlotTrace trace;
+        bool done = false;
+        try {
+            done = RunWithProgress(back.NumIntervals, [&](RunProgress& progress) { back.Solve(&progress, &trace); });
+        } catch (...) {
+            done = false; // a fault going back: no backward part
+        }
+        if (done) Chart->ShowBackward(h == 0 ? trace.AgainstX(e) : trace.Against(h, e));
     });
     OnClick(Button1, &TForm1::Button1Click);
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
@@ -197,6 +211,7 @@ void TForm1::Button1Click()
     if (RunWithProgress(state_.NumIntervals, [&](RunProgress& progress) { state_.Solve(&progress, &trace); })) {
         Memo1->SetText(QString::fromStdString(state_.ResultText(sep)));
         lastRun_.Replace(state_, std::move(trace));
+        ++runs_;
         Table->ShowRun(lastRun_);
         Chart->ShowRun(lastRun_); // with the chosen horizontal axis
     }

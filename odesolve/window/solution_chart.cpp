@@ -163,7 +163,7 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         painter->drawImage(target, v.coverageImages_.front());
     }
     painter->setRenderHint(QPainter::Antialiasing);
-    if (!v.earlier_.empty() && !v.plot_.curves.empty()) {
+    if ((!v.earlier_.empty() || !v.backward_.empty()) && !v.plot_.curves.empty()) {
         const PlotCurve& now = v.plot_.curves.front();
         const double yMin = v.leftAxis_->min(), yMax = v.leftAxis_->max();
         QColor paler = CurveColour(now.component, v.dark_);
@@ -171,13 +171,28 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         QPen pen(paler);
         pen.setWidthF(1.5);
         painter->setPen(pen);
-        for (const SolutionChart::Trajectory& t : v.earlier_) {
+        const auto draw = [&](const std::vector<std::pair<double, double>>& points) {
             QPolygonF line;
-            for (const auto& [x, y] : t.points)
+            for (const auto& [x, y] : points)
                 line.append({area.left() + (v.plot_.x.ToDisplay(x) - xMin) / (xMax - xMin) * area.width(),
                              area.bottom() - (v.plot_.left.ToDisplay(y) - yMin) / (yMax - yMin) * area.height()});
             for (qsizetype from = 0; from + 1 < line.size(); from += 512)
                 painter->drawPolyline(line.constData() + from, static_cast<int>(std::min<qsizetype>(513, line.size() - from)));
+        };
+        for (const SolutionChart::Trajectory& t : v.earlier_) {
+            pen.setStyle(Qt::SolidLine);
+            painter->setPen(pen);
+            draw(t.points);
+            pen.setStyle(Qt::DashLine);
+            painter->setPen(pen);
+            draw(t.backward);
+        }
+        if (!v.backward_.empty()) {
+            QPen dashed(CurveColour(now.component, v.dark_));
+            dashed.setWidthF(2);
+            dashed.setStyle(Qt::DashLine);
+            painter->setPen(dashed);
+            draw(v.backward_);
         }
     }
     for (const PlotCurve& curve : v.plot_.curves) {
@@ -341,9 +356,10 @@ void SolutionChart::ShowRun(const LastRun& run)
     else if (StartsApply() && !plot_.curves.empty()) {
         const PlotCurve& last = plot_.curves.front();
         // (A long run's phase curve has no points of its own: it is not kept.)
-        if (!last.points.empty()) earlier_.push_back(Trajectory{last.points});
+        if (!last.points.empty()) earlier_.push_back(Trajectory{last.points, std::move(backward_)});
         if (earlier_.size() > kEarlierTrajectories) earlier_.erase(earlier_.begin());
     }
+    backward_.clear();
     shownNumEq_ = now.NumEq;
     shownFormulas_ = now.FormulaTexts;
     shownSystem_ = now.SolvedSystem;
@@ -714,6 +730,12 @@ std::pair<double, double> SolutionChart::StartAt(const QPointF& viewPos) const
     const double u = real(plot_.x, view_.x0 + sx * (view_.x1 - view_.x0));
     const double v = real(plot_.left, view_.y0 + sy * (view_.y1 - view_.y0));
     return {round(u, std::fabs(box.x1 - box.x0) / area.width()), round(v, std::fabs(box.y1 - box.y0) / area.height())};
+}
+
+void SolutionChart::ShowBackward(std::vector<std::pair<double, double>> points)
+{
+    backward_ = std::move(points);
+    painted_->Changed();
 }
 
 void SolutionChart::ClearTrajectories()

@@ -71,8 +71,13 @@ public:
     static constexpr std::size_t kEarlierTrajectories = 20;
     struct Trajectory {
         std::vector<std::pair<double, double>> points;
+        std::vector<std::pair<double, double>> backward; // from the same start, back in x
     };
     const std::vector<Trajectory>& Earlier() const { return earlier_; }
+    // The run shown, from its start back in x over the same length: drawn
+    // dashed until the next run.
+    void ShowBackward(std::vector<std::pair<double, double>> points);
+    const std::vector<std::pair<double, double>>& Backward() const { return backward_; }
 
 signals:
     // (horizontal, vertical) to start from: the two starting values, or x0 and y1(x0).
@@ -144,6 +149,7 @@ private:
     static constexpr double kClickSlop = 4;
     class QTimer* clickTimer_ = nullptr;
     std::vector<Trajectory> earlier_;
+    std::vector<std::pair<double, double>> backward_;
     int shownNumEq_ = 0;
     TEquationTexts shownFormulas_{};
     IntegratorSession::RightHandSides shownSystem_{};

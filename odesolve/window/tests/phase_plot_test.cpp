@@ -297,6 +297,12 @@ TEST_F(PhasePlot, AClickStartsATrajectoryFromThePointUnderIt)
     EXPECT_NEAR(std::hypot(now[500].first, now[500].second), std::hypot(u, v), 1e-9);
     ASSERT_EQ(chart->Earlier().size(), 1u);
     EXPECT_NEAR(std::hypot(chart->Earlier()[0].points[500].first, chart->Earlier()[0].points[500].second), 1, 1e-9);
+    // Back in x from the same start over the same length: the circle the other way round.
+    const auto& back = chart->Backward();
+    ASSERT_EQ(back.size(), 1001u);
+    EXPECT_EQ(back[0], now[0]);
+    EXPECT_NEAR(back[250].first, now[750].first, 1e-9);
+    EXPECT_NEAR(back[250].second, now[750].second, 1e-9);
 
     click(0.3, 0.7);
     EXPECT_EQ(chart->Earlier().size(), 2u) << y1->text().toStdString() << " " << y2->text().toStdString();
