@@ -151,6 +151,15 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         }
         painter->setBrush(Qt::NoBrush);
     }
+    // Where Enter starts a trajectory from: a small cross.
+    if (v.StartsApply()) {
+        QColor mark = v.palette().color(QPalette::Text);
+        mark.setAlphaF(0.6);
+        painter->setPen(QPen(mark, 1));
+        const QPointF at(area.left() + v.mark_.x() * area.width(), area.bottom() - v.mark_.y() * area.height());
+        painter->drawLine(at - QPointF(5, 0), at + QPointF(5, 0));
+        painter->drawLine(at - QPointF(0, 5), at + QPointF(0, 5));
+    }
     // The coverage, drawn into the part of the plot it was made for.
     if (!v.coverage_.empty() && !v.coverageImages_.empty()) {
         const SolutionChart::View& now = v.view_;
@@ -751,10 +760,21 @@ void SolutionChart::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Plus:
     case Qt::Key_Equal: Zoom(kZoomStep); break;
     case Qt::Key_Minus: Zoom(1 / kZoomStep); break;
-    case Qt::Key_Left: Pan(-kPanStep, 0); break;
-    case Qt::Key_Right: Pan(kPanStep, 0); break;
-    case Qt::Key_Up: Pan(0, kPanStep); break;
-    case Qt::Key_Down: Pan(0, -kPanStep); break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const double dx = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+        const double dy = event->key() == Qt::Key_Down ? -1 : event->key() == Qt::Key_Up ? 1 : 0;
+        if ((event->modifiers() & Qt::ShiftModifier) && StartsApply()) {
+            // Shift moves the start mark, a twentieth of the view a press.
+            mark_ = {std::clamp(mark_.x() + dx * kMarkStep, 0.0, 1.0), std::clamp(mark_.y() + dy * kMarkStep, 0.0, 1.0)};
+            painted_->Changed();
+        } else {
+            Pan(dx * kPanStep, dy * kPanStep);
+        }
+        break;
+    }
     case Qt::Key_Home: ResetView(); break;
     case Qt::Key_Z:
         if (!(event->modifiers() & Qt::ControlModifier)) return QChartView::keyPressEvent(event);
@@ -766,8 +786,8 @@ void SolutionChart::keyPressEvent(QKeyEvent* event)
         if (!StartsApply()) return QChartView::keyPressEvent(event);
         {
             const QRectF area = chart()->plotArea();
-            const QPointF centre = mapFromScene(chart()->mapToScene(area.center()));
-            const auto [u, v] = StartAt(centre);
+            const QPointF at(area.left() + mark_.x() * area.width(), area.bottom() - mark_.y() * area.height());
+            const auto [u, v] = StartAt(mapFromScene(chart()->mapToScene(at)));
             emit StartRequested(u, v);
         }
         break;

@@ -62,7 +62,8 @@ public:
     QAction* ClearTrajectoriesAction; // the earlier trajectories go
 
     // In a plane of two ys, or a slope field: a click that does not drag,
-    // or Enter (from the view's centre), asks for a run from the point.
+    // or Enter (from the start mark, the view's centre unless Shift and the
+    // arrows moved it), asks for a run from the point.
     bool StartsApply() const;
     // The point under viewPos, rounded to the view's resolution.
     std::pair<double, double> StartAt(const QPointF& viewPos) const;
@@ -149,6 +150,8 @@ private:
     static constexpr double kClickSlop = 4;
     class QTimer* clickTimer_ = nullptr;
     std::vector<Trajectory> earlier_;
+    QPointF mark_{0.5, 0.5}; // where Enter starts, as shares of the view
+    static constexpr double kMarkStep = 0.05;
     std::vector<std::pair<double, double>> backward_;
     int shownNumEq_ = 0;
     TEquationTexts shownFormulas_{};

@@ -320,13 +320,24 @@ TEST_F(PhasePlot, AClickStartsATrajectoryFromThePointUnderIt)
     EXPECT_NE(chart->CurrentView(), SolutionChart::View{});
     QTest::keyClick(chart, Qt::Key_Home);
 
-    // Enter starts from the middle of the view.
+    // Enter starts from the middle of the view, or where Shift and the arrows
+    // moved the mark: three twentieths right and one up.
     chart->setFocus();
     QTest::keyClick(chart, Qt::Key_Return);
     Settle();
     EXPECT_EQ(chart->Earlier().size(), 2u);
     const QCategoryAxis* h = Axis(Qt::Horizontal);
+    const QCategoryAxis* w = Axis(Qt::Vertical);
     EXPECT_NEAR(y1->text().toDouble(), (h->min() + h->max()) / 2, 2 * pixel);
+    const double hMin = h->min(), hMax = h->max(), wMin = w->min(), wMax = w->max();
+    for (int i = 0; i < 3; ++i) QTest::keyClick(chart, Qt::Key_Right, Qt::ShiftModifier);
+    QTest::keyClick(chart, Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(chart->CurrentView(), SolutionChart::View{}) << "Shift and an arrow move the mark, not the view";
+    QTest::keyClick(chart, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(chart->Earlier().size(), 3u);
+    EXPECT_NEAR(y1->text().toDouble(), hMin + 0.65 * (hMax - hMin), 2 * pixel);
+    EXPECT_NEAR(y2->text().toDouble(), wMin + 0.55 * (wMax - wMin), 4 * pixel);
 
     EXPECT_TRUE(chart->actions().contains(chart->ClearTrajectoriesAction)) << "in the plot's menu";
     chart->ClearTrajectoriesAction->trigger();
