@@ -718,8 +718,8 @@ bool SolutionChart::StartsApply() const
 {
     if (!run_ || !run_->HasRun() || plot_.curves.size() != 1) return false;
     const int h = std::max(0, HorizontalAxis->currentIndex());
-    // A plane of two ys, or y1 alone against x (a slope field).
-    return h > 0 ? run_->Session().NumEq == 2 : run_->Session().NumEq == 1;
+    // A plane of two ys, or y1 alone against x where its slope field applies.
+    return h > 0 ? run_->Session().NumEq == 2 : run_->Session().NumEq == 1 && field_ != nullptr;
 }
 
 std::pair<double, double> SolutionChart::StartAt(const QPointF& viewPos) const

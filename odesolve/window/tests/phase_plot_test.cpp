@@ -257,6 +257,19 @@ TEST_F(PhasePlot, NoFieldWhereThePlaneIsNotOfItsOwn)
     EXPECT_TRUE(chart->DirectionField->isEnabled());
     EXPECT_EQ(chart->Field().arrows.size(), 400u);
     EXPECT_TRUE(chart->Field().equilibria.empty());
+    // There a click starts from the point: x0 (LowLimit) and y1(x0).
+    ASSERT_TRUE(chart->StartsApply());
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, chart->mapFromScene(chart->chart()->mapToScene(At(0.5, 0.4))));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    Settle();
+    EXPECT_NEAR(form->Edit1->text().toDouble(), 0.5, 0.05) << form->Edit1->text().toStdString();
+    EXPECT_NEAR(form->Equations->StartingValue[0]->text().toDouble(), 0.4, 0.05);
+    EXPECT_EQ(form->Last().Session().LowLimit, form->Edit1->text().toDouble());
+    EXPECT_EQ(chart->Earlier().size(), 1u);
+    // The built-in model's y1 reads y3: no slope field, and a click starts nothing.
+    ASSERT_TRUE(Run({"0", "2", "10", "10", "1"}, {{"((1 - y3)*0.135 - y1)/1.2", "0"}}).isEmpty());
+    EXPECT_FALSE(chart->StartsApply());
+    EXPECT_EQ(chart->DirectionField->toolTip(), "y1' uses y3");
 }
 
 // A click in the plane starts a run there: the two starting values in their
