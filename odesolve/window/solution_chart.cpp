@@ -80,7 +80,8 @@ public:
     {
         setZValue(10); // above the grid, below nothing else that is drawn in the plot area
     }
-    QRectF boundingRect() const override { return view_->chart()->plotArea(); }
+    // The plot area and the pixel around it that a coverage's image may reach.
+    QRectF boundingRect() const override { return view_->chart()->plotArea().adjusted(-2, -2, 2, 2); }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
     void Changed()
     {
@@ -168,8 +169,9 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         const auto atY = [&](double share) { return area.bottom() - (share - now.y0) / (now.y1 - now.y0) * area.height(); };
         const QRectF target(QPointF(atX(made.x0), atY(made.y1)), QPointF(atX(made.x1), atY(made.y0)));
         painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter->setClipping(false); // the image's border pixels lie just outside
+        painter->setClipRect(area.adjusted(-1, -1, 1, 1)); // its border pixels lie just outside
         painter->drawImage(target, v.coverageImages_.front());
+        painter->setClipRect(area);
     }
     painter->setRenderHint(QPainter::Antialiasing);
     if ((!v.earlier_.empty() || !v.backward_.empty()) && !v.plot_.curves.empty()) {
