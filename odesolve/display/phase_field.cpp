@@ -21,16 +21,27 @@ const char* EquilibriumName(EquilibriumKind kind)
 
 namespace {
 
-std::string Name(const char* letter, int i) { return letter + std::to_string(i); }
+// Texts appended piece by piece: GCC 12 at -O3 takes a + of strings for
+// overlapping copies (-Wrestrict).
+std::string& Append(std::string& text, const char* letter, int i)
+{
+    text += letter;
+    text += std::to_string(i);
+    return text;
+}
 
 // Why equation eq is not a function of the plane of components a and b
 // alone ("" if it is; a is 0 for x).
 std::string OutsidePlane(const TypedSystem& system, int eq, int a, int b)
 {
     const std::uint32_t others = system.Reads(eq) & ~(std::uint32_t{1} << a) & ~(std::uint32_t{1} << b);
-    if (!others) return "";
+    std::string why;
+    if (!others) return why;
     const int first = __builtin_ctz(others);
-    return Name("y", eq) + "' uses " + (first == 0 ? std::string("x") : Name("y", first));
+    Append(why, "y", eq) += "' uses ";
+    if (first == 0) why += "x";
+    else Append(why, "y", first);
+    return why;
 }
 
 } // namespace
@@ -52,7 +63,12 @@ PhaseField::PhaseField(const IntegratorSession& session, int horizontal) : horiz
         }
     } else {
         if (numEq != 2) {
-            why_ = numEq == 1 ? "Nothing is plotted against y1" : "A direction field shows two equations, not " + std::to_string(numEq);
+            if (numEq == 1) {
+                why_ = "Nothing is plotted against y1";
+            } else {
+                why_ = "A direction field shows two equations, not ";
+                why_ += std::to_string(numEq);
+            }
             return;
         }
         vertical_ = horizontal == 1 ? 2 : 1;
