@@ -3,6 +3,7 @@
 // model and a typed oscillator. Items are steps; the pairs' ratio is the
 // trace's cost.
 #include "odesolve/solver/plot_trace.h"
+#include "odesolve/display/phase_field.h"
 #include "odesolve/run/session.h"
 
 #include "bench/steps_flag.h"
@@ -73,8 +74,55 @@ void BM_WindowRun(benchmark::State& state, bool typed, bool traced)
     state.SetItemsProcessed(state.iterations() * start.NumIntervals);
 }
 
+// The long run's phase plot: y1' = 506.7*y2, y2' = -506.7*y1 from (1, 0) over
+// [0, 100] in 10^6 steps, as the window runs it, and the same run covering
+// y2 against y1 in a grid of the window's plot (two cells a pixel).
+IntegratorSession OrbitRun()
+{
+    IntegratorSession s;
+    s.ResetInputs();
+    s.ReadInputs(Texts({"0", "100", "1000000", "50", "2"}), ".");
+    s.ReadEquations(TEquationTexts{"506.7*y2", "-506.7*y1", "0", "0", "0", "0", "0", "0", "0", "0"},
+                    TEquationTexts{"1", "0", "0", "0", "0", "0", "0", "0", "0", "0"}, ".");
+    return s;
+}
+
+void BM_OrbitRun(benchmark::State& state, bool covered)
+{
+    const IntegratorSession start = OrbitRun();
+    GoOn control;
+    for (auto _ : state) {
+        IntegratorSession s = start;
+        PlotTrace trace;
+        if (covered) trace.CoverPhases({PhaseCoverage(1, 2, {-1.04, 1.04, -1.04, 1.04}, 2 * 340, 2 * 220)});
+        s.Solve(&control, &trace);
+        benchmark::DoNotOptimize(s.Solution[50]);
+        benchmark::DoNotOptimize(trace);
+    }
+    state.SetItemsProcessed(state.iterations() * 1'000'000);
+}
+
+// A view's direction field, nullclines and equilibria: Van der Pol with
+// mu = 1 over [-3, 3] x [-3, 3] in the window's plot of 340 x 220 pixels.
+void BM_FieldOfAView(benchmark::State& state)
+{
+    IntegratorSession s;
+    s.ResetInputs();
+    s.ReadInputs(Texts({"0", "10", "1000", "50", "2"}), ".");
+    s.ReadEquations(TEquationTexts{"y2", "(1 - y1^2)*y2 - y1", "0", "0", "0", "0", "0", "0", "0", "0"},
+                    BuiltInStartingValues("."), ".");
+    const PhaseField field(s, 1);
+    for (auto _ : state) {
+        FieldView view = field.Over({-3, 3, -3, 3}, 340, 220);
+        benchmark::DoNotOptimize(view);
+    }
+}
+
 } // namespace
 
+BENCHMARK(BM_FieldOfAView)->Name("field_of_a_view")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OrbitRun, traced, false)->Name("orbit_run_1e6/traced")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OrbitRun, covered, true)->Name("orbit_run_1e6/covered")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WindowRun, model, false, false)->Name("window_run/model")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WindowRun, model_traced, false, true)->Name("window_run/model_traced")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WindowRun, typed, true, false)->Name("window_run/typed")->Unit(benchmark::kMillisecond);

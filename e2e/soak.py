@@ -2,12 +2,19 @@
 
     /usr/bin/python3 e2e/soak.py build/odesolve/odesolve [STEPS]
 
+    /usr/bin/python3 e2e/soak.py build/odesolve/odesolve --finished STEPS [--phase]
+
 First a run of 1e3 steps to completion, as the reference. Then a run of STEPS
 (default 1e9): cancelled halfway through its progress dialog (the memo keeps
 what it had), started again, and the window closed with Alt+F4 while it runs;
 the program must end with status 0. The peak resident memory (VmHWM) of the
 long-run process must not exceed the reference's by more than 1 MiB (it may
-stay below it: the finished short run also draws its plot)."""
+stay below it: the finished short run also draws its plot).
+
+With --finished, both runs go to the end and draw their plot: the long run's
+peak must not exceed the short run's by more than 8 MiB. With --phase the two
+runs are the oscillator y1' = 506.7*y2, y2' = -506.7*y1 from (1, 0) on [0, 100]
+plotted against y1, else the built-in model against x."""
 
 import os
 import re
@@ -19,6 +26,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from harness import odesolve as s  # noqa: E402
 from harness.session import Desktop  # noqa: E402
+from harness import tree  # noqa: E402
 from harness.tree import ATSPI_ERRORS, walk, with_role  # noqa: E402
 
 LIMIT_KIB = 1024
@@ -94,7 +102,58 @@ def start_run(app, steps):
     s.run(app)
 
 
+FINISHED_LIMIT_KIB = 8 * 1024
+
+
+def finished_peak(desktop, program, steps, phase):
+    """The peak resident memory of a program that ran `steps` to the end and drew its plot."""
+    app = desktop.start(program, s.TITLE)
+    peak = PeakMemory(app.proc.pid)
+    if phase:
+        s.show_equations(app)
+        for name, value in (("y1'", "506.7*y2"), ("y1(x0)", "1"), ("y2'", "-506.7*y1")):
+            box = app.find(name, "text")
+            app.replace_text(box, value)
+            app.eventually(f"{value!r} in {name}", lambda: app.text(box) == value)
+        app.click(app.find("Plot", "page tab"))
+        # The short run over a hundredth of the interval, at the same step size or finer.
+        s.fill(app, "0", "100" if steps > 1000 else "1", str(steps), "50", "2")
+    else:
+        s.fill(app, "0", "2", str(steps), "4", "3")
+    s.run(app)
+    app.eventually(f"the results of {steps:.0e} steps", lambda: s.memo(app).count("\n") >= 5, 600)
+    if phase:
+        combo = app.eventually("the horizontal axis", lambda: (tree.with_role(app.window, "combo box") or [None])[0])
+        app.click(combo)
+        app.key("Down", "Return")
+        app.eventually("y1 as the horizontal axis",
+                       lambda: tree.with_role(app.window, "combo box")[0].name == "y1", 60)
+    time.sleep(1.5)  # the plot drawn
+    app.steady_screenshot()
+    kib = peak.read()
+    app.close_window()
+    app.proc.wait(timeout=60)
+    peak.stop()
+    assert app.proc.returncode == 0, f"exit status {app.proc.returncode}"
+    return kib
+
+
+def finished_main(program, steps, phase):
+    with Desktop() as desktop:
+        reference = finished_peak(desktop, program, 1000, phase)
+        print(f"1e3 steps: peak resident memory {reference} KiB", flush=True)
+        long_run = finished_peak(desktop, program, steps, phase)
+    grew = long_run - reference
+    print(f"{steps:.0e} steps{' (phase plot)' if phase else ''}: peak resident memory {long_run} KiB, "
+          f"{grew:+d} KiB against 1e3 steps (limit {FINISHED_LIMIT_KIB})", flush=True)
+    ok = grew <= FINISHED_LIMIT_KIB
+    print(f"soak: {int(ok)} passed, {int(not ok)} failed")
+    return 0 if ok else 1
+
+
 def main():
+    if len(sys.argv) >= 4 and sys.argv[2] == "--finished":
+        return finished_main(os.path.abspath(sys.argv[1]), int(float(sys.argv[3])), "--phase" in sys.argv[4:])
     if len(sys.argv) not in (2, 3):
         print(__doc__)
         return 2

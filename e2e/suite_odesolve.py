@@ -255,31 +255,53 @@ def test_rows_above_num_eq_are_greyed_as_it_is_typed(app):
     assert memo(app).split("\n")[:5] == [app.number(v) for v in ("0", "0.125", "0.5", "1.125", "2")], memo(app)
 
 
+def fit_ellipse(points):
+    """The axis-parallel ellipse nearest the points, by least squares on
+    A x^2 + B y^2 + C x + D y = 1 (about their middle, for a well-posed
+    system): its centre and semi-axes."""
+    import math
+    mx = sum(x for x, _ in points) / len(points)
+    my = sum(y for _, y in points) / len(points)
+    rows = [((x - mx) ** 2, (y - my) ** 2, x - mx, y - my) for x, y in points]
+    n = 4
+    m = [[sum(r[i] * r[j] for r in rows) for j in range(n)] + [sum(r[i] for r in rows)] for i in range(n)]
+    for i in range(n):  # Gauss-Jordan with partial pivoting
+        p = max(range(i, n), key=lambda k: abs(m[k][i]))
+        m[i], m[p] = m[p], m[i]
+        for k in range(n):
+            if k != i:
+                f = m[k][i] / m[i][i]
+                m[k] = [u - f * v for u, v in zip(m[k], m[i])]
+    A, B, C, D = (m[i][n] / m[i][i] for i in range(n))
+    f = 1 + C * C / (4 * A) + D * D / (4 * B)
+    return mx - C / (2 * A), my - D / (2 * B), math.sqrt(f / A), math.sqrt(f / B)
+
+
+def colour_pixels(app, left, top, plot, colour):
+    """The plot's pixels of a curve's colour, the legend's swatch left out."""
+    img = app.steady_screenshot()
+    found = []
+    for y in range(max(top, 0), min(top + plot.height, img.height)):
+        for x in range(max(left, 0), min(left + plot.width, img.width)):
+            p = img.pixel(x, y)
+            if sum((a - b) ** 2 for a, b in zip(p, colour)) < 50 ** 2:
+                found.append((x, y))
+    # The legend's swatch lies apart below the plot: keep the tallest run of rows.
+    rows = sorted({y for _, y in found})
+    runs, start = [], rows[0] if rows else 0
+    for a, b in zip(rows, rows[1:] + [None]):
+        if b is None or b - a > 8:
+            runs.append((start, a))
+            start = b
+    lo, hi = max(runs, key=lambda r: r[1] - r[0]) if runs else (0, -1)
+    return [(x, y) for x, y in found if lo <= y <= hi]
+
+
 def test_the_oscillators_phase_plot_is_round(app):
     """y2 against y1 for y1' = y2, y2' = -y1 from (1, 0): a circle, drawn as an
     ellipse by the plot's two scales; with 11 returned rows of 1000 steps the
     curve follows the steps, not a decagon through the rows."""
     import math
-
-    def fit_ellipse(points):
-        """The axis-parallel ellipse nearest the points, by least squares on
-        A x^2 + B y^2 + C x + D y = 1 (about their middle, for a well-posed
-        system): its centre and semi-axes."""
-        mx = sum(x for x, _ in points) / len(points)
-        my = sum(y for _, y in points) / len(points)
-        rows = [((x - mx) ** 2, (y - my) ** 2, x - mx, y - my) for x, y in points]
-        n = 4
-        m = [[sum(r[i] * r[j] for r in rows) for j in range(n)] + [sum(r[i] for r in rows)] for i in range(n)]
-        for i in range(n):  # Gauss-Jordan with partial pivoting
-            p = max(range(i, n), key=lambda k: abs(m[k][i]))
-            m[i], m[p] = m[p], m[i]
-            for k in range(n):
-                if k != i:
-                    f = m[k][i] / m[i][i]
-                    m[k] = [u - f * v for u, v in zip(m[k], m[i])]
-        A, B, C, D = (m[i][n] / m[i][i] for i in range(n))
-        f = 1 + C * C / (4 * A) + D * D / (4 * B)
-        return mx - C / (2 * A), my - D / (2 * B), math.sqrt(f / A), math.sqrt(f / B)
 
     width, height = round(1200 * app.scale), round(900 * app.scale)
     app.desktop.xdotool("windowsize", app.wid, str(width), str(height))
@@ -306,22 +328,7 @@ def test_the_oscillators_phase_plot_is_round(app):
     green = (0x2e, 0x7d, 0x32)  # y2's colour on a light plot
 
     def curve_pixels():
-        img = app.steady_screenshot()
-        found = []
-        for y in range(max(top, 0), min(top + plot.height, img.height)):
-            for x in range(max(left, 0), min(left + plot.width, img.width)):
-                p = img.pixel(x, y)
-                if sum((a - b) ** 2 for a, b in zip(p, green)) < 50 ** 2:
-                    found.append((x, y))
-        # The legend's swatch lies apart below the plot: keep the tallest run of rows.
-        rows = sorted({y for _, y in found})
-        runs, start = [], rows[0] if rows else 0
-        for a, b in zip(rows, rows[1:] + [None]):
-            if b is None or b - a > 8:
-                runs.append((start, a))
-                start = b
-        lo, hi = max(runs, key=lambda r: r[1] - r[0]) if runs else (0, -1)
-        return [(x, y) for x, y in found if lo <= y <= hi]
+        return colour_pixels(app, left, top, plot, green)
     pixels = app.eventually("the phase plot drawn", lambda: (lambda p: p if len(p) > 500 else None)(curve_pixels()))
     cx, cy, a, b = fit_ellipse(pixels)
     assert a > plot.width / 4 and b > plot.height / 4, (a, b, plot)
@@ -360,4 +367,57 @@ def test_a_drag_from_the_memo_moves_only_what_the_box_takes(app):
     app.key("End", "9")
     app.eventually("the typed key in LowLimit", lambda: app.text(box) == "09")
     assert memo(app) == "12\n34", memo(app)
+    assert app.no_dialog()
+
+
+def test_a_long_runs_phase_plot_is_the_circle_it_walks(app):
+    """y1' = w*y2, y2' = -w*y1 from (1, 0) over [0, 100] in a million steps, a
+    circle walked 8000 times: against y1 the plot is that circle, closed, every
+    pixel of it within 2 pixels of the ellipse the two scales make of it, for
+    both w (every 61st state alone, joined, drew wedges or a disc)."""
+    import math
+    show_equations(app)
+    type_into(app, "y1(x0)", "1")
+    app.click(app.find("Plot", "page tab"))
+    plot = app.extents(app.find("Solution plot"))
+    window = app.extents(app.window)
+    left, top = plot.x - window.x, plot.y - window.y
+    green = (0x2e, 0x7d, 0x32)  # y2's colour on a light plot
+
+    def combo():
+        boxes = tree.with_role(app.window, "combo box")
+        return boxes[0] if boxes else None
+    for w in ("506.7", "480"):
+        show_equations(app)
+        type_into(app, "y1'", f"{app.number(w)}*y2")
+        type_into(app, "y2'", f"-{app.number(w)}*y1")
+        app.click(app.find("Plot", "page tab"))
+        fill(app, "0", "100", "1000000", "50", "2")
+        before = memo(app)
+        run(app)
+        app.eventually("the results in the memo", lambda: memo(app) != before and memo(app).count("\n") >= 50, 60)
+        if combo().name != "y1":
+            app.click(combo())
+            app.key("Down", "Return")
+            app.eventually("y1 as the horizontal axis", lambda: combo().name == "y1", 30)
+
+        def circle():
+            pixels = colour_pixels(app, left, top, plot, green)
+            if len(pixels) < 300:
+                return None
+            cx, cy, a, b = fit_ellipse(pixels)
+            if not (a > plot.width / 4 and b > plot.height / 4):
+                return None
+            return pixels, cx, cy, a, b
+        pixels, cx, cy, a, b = app.eventually(f"the orbit drawn for w = {w}", circle, 60)
+
+        def off(x, y):  # the distance to the ellipse, to first order
+            dx, dy = x - cx, y - cy
+            f = (dx / a) ** 2 + (dy / b) ** 2 - 1
+            return abs(f) / max(math.hypot(2 * dx / a ** 2, 2 * dy / b ** 2), 1e-9)
+        worst = max(off(x, y) for x, y in pixels)
+        assert worst <= 2 * app.scale, f"w = {w}: a curve pixel {worst:.1f} px off the ellipse"
+        sectors = {int((math.atan2((y - cy) / b, (x - cx) / a) + math.pi) / (2 * math.pi) * 90) % 90
+                   for x, y in pixels}
+        assert len(sectors) == 90, f"w = {w}: the circle is open in {sorted(set(range(90)) - sectors)}"
     assert app.no_dialog()

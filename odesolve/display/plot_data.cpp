@@ -309,8 +309,19 @@ PlotData Build(const TSolutionMatrix& rows, int numReturn, int numEq, int horizo
             const TStateVector& row = rows[static_cast<std::size_t>(r)];
             curve.marks.emplace_back(row[h], row[static_cast<std::size_t>(e)]);
         }
-        curve.points = !trace ? curve.marks : horizontal == 0 ? trace->AgainstX(e) : trace->Against(horizontal, e);
         Extent ye;
+        if (trace && !trace->Whole() && horizontal != 0) {
+            // Every step's extremes span the axes; the coverage draws the path.
+            curve.fromCoverage = true;
+            const auto [xLo, xHi] = trace->Extent(horizontal);
+            xs.Add(xLo);
+            xs.Add(xHi);
+            const auto [lo, hi] = trace->Extent(e);
+            ye.Add(lo);
+            ye.Add(hi);
+        } else {
+            curve.points = !trace ? curve.marks : horizontal == 0 ? trace->AgainstX(e) : trace->Against(horizontal, e);
+        }
         for (const auto* points : {&curve.points, &curve.marks})
             for (const auto& [x, y] : *points) {
                 xs.Add(x);
@@ -348,6 +359,20 @@ PlotData Build(const TSolutionMatrix& rows, int numReturn, int numEq, int horizo
 }
 
 } // namespace
+
+std::vector<PhaseCoverage> CoverageGrids(const PlotData& plot, int horizontal, double x0, double x1, double y0,
+                                         double y1, int cols, int rows)
+{
+    std::vector<PhaseCoverage> grids;
+    const auto real = [](const PlotAxis& a, double share) { return a.FromDisplay(a.min + share * (a.max - a.min)); };
+    for (const PlotCurve& curve : plot.curves) {
+        if (!curve.fromCoverage) continue;
+        const PlotAxis& vertical = curve.onRightAxis ? plot.right : plot.left;
+        const PhaseCoverage::Box box{real(plot.x, x0), real(plot.x, x1), real(vertical, y0), real(vertical, y1)};
+        grids.emplace_back(horizontal, curve.component, box, cols, rows);
+    }
+    return grids;
+}
 
 PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, int horizontal, const std::string& sep)
 {

@@ -50,6 +50,10 @@ struct PlotCurve {
     std::vector<std::pair<double, double>> points; // (horizontal, y) real values, step order
     std::vector<std::pair<double, double>> marks;  // the returned rows, row order
     bool onRightAxis = false;                      // far smaller than the largest curve
+    // A long run's curve against a y: drawn from a PhaseCoverage of every
+    // step over the view (points is then empty), since kept states alone
+    // would alias any motion faster than the steps between them.
+    bool fromCoverage = false;
 };
 
 struct PlotData {
@@ -74,6 +78,11 @@ PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, int hor
 // rows marked on them.
 PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, const PlotTrace& trace, int horizontal = 0,
                   const std::string& decimalSeparator = ".");
+
+// Grids for the curves drawn from coverage, over the part of the plot shown
+// (as shares of each axis, as a view gives them), cols x rows cells each.
+std::vector<PhaseCoverage> CoverageGrids(const PlotData& plot, int horizontal, double x0, double x1, double y0,
+                                         double y1, int cols, int rows);
 
 // The names a horizontal axis can take for numEq equations: "x", "y1", ...
 std::vector<std::string> HorizontalChoices(int numEq);

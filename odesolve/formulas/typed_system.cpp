@@ -385,6 +385,20 @@ struct TypedSystem::StageEval {
     }
 };
 
+std::uint32_t TypedSystem::Reads(int eq) const
+{
+    if (eq < 1 || eq > kMaxEquations) return 0;
+    const FormulaProgram* program = programs_[static_cast<std::size_t>(eq - 1)].get();
+    std::uint32_t reads = 0;
+    if (!program) return reads;
+    for (const FormulaStep& step : program->steps) {
+        if (step.op == FormulaOp::State) reads |= std::uint32_t{1} << step.arg;
+        // An fj is always of a lower equation: this ends.
+        else if (step.op == FormulaOp::Found && step.arg < eq) reads |= Reads(step.arg);
+    }
+    return reads;
+}
+
 void TypedSystem::StageSlopes(const TStateVector& v, double h, std::array<double, kMaxEquations + 1>& k) const
 {
     using namespace platform::fp;
@@ -397,6 +411,26 @@ void TypedSystem::StageSlopes(const TStateVector& v, double h, std::array<double
         ClearFaults();
         eval.EvalDerivatives<CheckedArith>(v, h, k);
         ThrowFault(raised);
+    }
+}
+
+void TypedSystem::StageSlopesAt(
+    std::size_t count, const TStateVector& first, double h, const std::function<void(std::size_t, TStateVector&)>& at,
+    const std::function<void(std::size_t, const std::array<double, kMaxEquations + 1>&, bool)>& got) const
+{
+    using namespace platform::fp;
+    FormulaStorage storage(depth_);
+    FaultScope scope;
+    const StageEval<false> eval{*this, storage};
+    TStateVector v = first;
+    std::array<double, kMaxEquations + 1> k{};
+    for (std::size_t i = 0; i < count; ++i) {
+        at(i, v);
+        eval.EvalDerivatives<PlainArith>(v, h, k);
+        Publish(k.data());
+        const bool ok = RaisedFaults() == 0;
+        if (!ok) ClearFaults();
+        got(i, k, ok);
     }
 }
 

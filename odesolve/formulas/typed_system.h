@@ -10,6 +10,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,18 @@ public:
     // floating-point fault throws FormulaFault (formula_program.h) naming its
     // equation; k is then unspecified.
     void StageSlopes(const TStateVector& v, double h, std::array<double, kMaxEquations + 1>& k) const;
+
+    // StageSlopes at `count` states in turn, in one fault scope: at(i, v)
+    // sets state i (v holds the last one's), then got(i, k, ok), ok false if
+    // the stage raised a fault (k is then unspecified). For many states at
+    // once, as a field over a plane needs.
+    void StageSlopesAt(std::size_t count, const TStateVector& first, double h,
+                       const std::function<void(std::size_t, TStateVector&)>& at,
+                       const std::function<void(std::size_t, const std::array<double, kMaxEquations + 1>&, bool)>& got) const;
+
+    // The state a formula reads, through the fj it names too: bit 0 for x,
+    // bit i for yi (equation eq of 1..10; an absent formula reads nothing).
+    std::uint32_t Reads(int eq) const;
 
     // SolveSystemRK4 over a table of these right-hand sides: the same rows
     // and the same faults, with each formula evaluated once per stage (an fj

@@ -19,6 +19,7 @@ void PlotTrace::Start(int numEq, std::int64_t numIntervals)
     whole_ = intervals_ <= kWholeSteps;
     samples_.clear();
     buckets_.clear();
+    for (PhaseCoverage& grid : coverage_) grid.Clear();
     bucketOpen_ = false;
     if (whole_) {
         samples_.assign(static_cast<std::size_t>(intervals_ + 1) * stride_, 0.0);
@@ -101,4 +102,137 @@ PlotTrace::Points PlotTrace::AgainstX(int e) const
         add(lastX, c[1]);
     }
     return out;
+}
+
+void PlotTrace::cover(const TStateVector& s)
+{
+    for (PhaseCoverage& grid : coverage_) {
+        const int h = grid.Horizontal(), e = grid.Vertical();
+        if (h > numEq_ || e > numEq_) continue;
+        grid.Add(s[static_cast<std::size_t>(h)], s[static_cast<std::size_t>(e)]);
+    }
+}
+
+std::pair<double, double> PlotTrace::Extent(int e) const
+{
+    double lo = INFINITY, hi = -INFINITY;
+    const auto add = [&](double v) {
+        if (!std::isfinite(v)) return;
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    };
+    if (e < 0 || e > numEq_) return {lo, hi};
+    if (whole_ || e == 0) {
+        for (std::size_t k = static_cast<std::size_t>(e); k < samples_.size(); k += stride_) add(samples_[k]);
+        if (e == 0 && !whole_) {
+            const std::size_t perBucket = 2 + kPerComponent * static_cast<std::size_t>(numEq_);
+            for (std::size_t b = 0; b + perBucket <= buckets_.size(); b += perBucket) {
+                add(buckets_[b]);
+                add(buckets_[b + 1]);
+            }
+        }
+        return {lo, hi};
+    }
+    const std::size_t perBucket = 2 + kPerComponent * static_cast<std::size_t>(numEq_);
+    for (std::size_t b = 0; b + perBucket <= buckets_.size(); b += perBucket) {
+        const double* c = buckets_.data() + b + 2 + kPerComponent * static_cast<std::size_t>(e - 1);
+        for (const double v : {c[0], c[1], c[2], c[4]}) add(v);
+    }
+    return {lo, hi};
+}
+
+PhaseCoverage::PhaseCoverage(int horizontal, int vertical, Box box, int cols, int rows)
+    : horizontal_(horizontal), vertical_(vertical), box_(box), cols_(std::clamp(cols, 1, kMaxCells)),
+      rows_(std::clamp(rows, 1, kMaxCells))
+{
+    const double w = box.x1 - box.x0, h = box.y1 - box.y0;
+    sx_ = std::isfinite(w) && w != 0 ? cols_ / w : 0;
+    sy_ = std::isfinite(h) && h != 0 ? rows_ / h : 0;
+    if (!std::isfinite(sx_)) sx_ = 0;
+    if (!std::isfinite(sy_)) sy_ = 0;
+    bits_.assign((static_cast<std::size_t>(cols_) * static_cast<std::size_t>(rows_) + 63) / 64, 0);
+    drawn_.assign(4096, 0);
+}
+
+void PhaseCoverage::Clear()
+{
+    std::fill(bits_.begin(), bits_.end(), 0);
+    std::fill(drawn_.begin(), drawn_.end(), 0);
+    hasLast_ = false;
+}
+
+void PhaseCoverage::Add(double x, double y)
+{
+    // In cells; a box that has no size covers nothing.
+    const double u = (x - box_.x0) * sx_, v = (y - box_.y0) * sy_;
+    if (!std::isfinite(u) || !std::isfinite(v) || sx_ == 0 || sy_ == 0) {
+        hasLast_ = false;
+        return;
+    }
+    if (hasLast_) segment(lastU_, lastV_, u, v);
+    else segment(u, v, u, v);
+    lastU_ = u;
+    lastV_ = v;
+    hasLast_ = true;
+}
+
+void PhaseCoverage::segment(double u0, double v0, double u1, double v1)
+{
+    const double cols = cols_, rows = rows_;
+    const bool inside = u0 >= 0 && u0 < cols && v0 >= 0 && v0 < rows && u1 >= 0 && u1 < cols && v1 >= 0 && v1 < rows;
+    if (!inside) {
+        // Liang-Barsky: the part of the segment within [0, cols] x [0, rows].
+        double t0 = 0, t1 = 1;
+        const double du = u1 - u0, dv = v1 - v0;
+        const auto clip = [&](double p, double q) {
+            if (p == 0) return q >= 0;
+            const double r = q / p;
+            if (p < 0) {
+                if (r > t1) return false;
+                t0 = std::max(t0, r);
+            } else {
+                if (r < t0) return false;
+                t1 = std::min(t1, r);
+            }
+            return true;
+        };
+        if (!clip(-du, u0) || !clip(du, cols - u0) || !clip(-dv, v0) || !clip(dv, rows - v0)) return;
+        const double a = u0, b = v0;
+        u0 = a + t0 * du;
+        v0 = b + t0 * dv;
+        u1 = a + t1 * du;
+        v1 = b + t1 * dv;
+    }
+    const auto cell = [](double c, int n) { return std::clamp(static_cast<int>(c), 0, n - 1); };
+    line(cell(u0, cols_), cell(v0, rows_), cell(u1, cols_), cell(v1, rows_));
+}
+
+void PhaseCoverage::line(int i0, int j0, int i1, int j1)
+{
+    if (i0 == i1 && j0 == j1) {
+        set(i0, j0);
+        return;
+    }
+    const std::uint64_t key = static_cast<std::uint64_t>(i0) | static_cast<std::uint64_t>(j0) << 16
+                              | static_cast<std::uint64_t>(i1) << 32 | static_cast<std::uint64_t>(j1) << 48;
+    std::uint64_t& slot = drawn_[(key * 0x9E3779B97F4A7C15u) >> 52];
+    if (slot == key + 1) return;
+    slot = key + 1;
+    // Every cell the line between the two cells' centres enters (Bresenham's).
+    const int di = std::abs(i1 - i0), dj = -std::abs(j1 - j0);
+    const int si = i0 < i1 ? 1 : -1, sj = j0 < j1 ? 1 : -1;
+    int err = di + dj;
+    for (int i = i0, j = j0;;) {
+        set(i, j);
+        if (i == i1 && j == j1) break;
+        const int e2 = 2 * err;
+        if (e2 >= dj) {
+            err += dj;
+            i += si;
+        }
+        if (e2 <= di) {
+            err += di;
+            j += sj;
+        }
+    }
 }

@@ -16,6 +16,74 @@
 #include <utility>
 #include <vector>
 
+// Which cells of a grid over a box of the plane (one component across,
+// another up) the run's path went through: each step's segment from the
+// state before, so that no motion between two kept states is lost however
+// fast it is. A grid as fine as the screen's pixels draws the path as a
+// line through every step, in memory that does not grow with the steps.
+class PhaseCoverage {
+public:
+    // The box's real values: x0..x1 across, y0..y1 up (either may run either way).
+    struct Box {
+        double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
+        bool operator==(const Box&) const = default;
+    };
+    // At most this many cells each way.
+    static constexpr int kMaxCells = 8192;
+
+    // Component `vertical` (1..NumEq) against `horizontal` (1..NumEq) over
+    // `box`, in cols x rows cells (1..kMaxCells each).
+    PhaseCoverage(int horizontal, int vertical, Box box, int cols, int rows);
+
+    int Horizontal() const { return horizontal_; }
+    int Vertical() const { return vertical_; }
+    const Box& Area() const { return box_; }
+    int Cols() const { return cols_; }
+    int Rows() const { return rows_; }
+
+    // Forgets the path.
+    void Clear();
+    // The next state's point: the segment from the last one is covered (the
+    // first point alone, after Clear). Points that are not finite break the path.
+    void Add(double x, double y);
+    // The cell (col from x0, row from y0) was passed through.
+    bool Covered(int col, int row) const
+    {
+        const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col);
+        return (bits_[at / 64] >> (at % 64)) & 1;
+    }
+    // f(col, row) for every covered cell, row by row.
+    template <class F>
+    void ForEachCovered(F f) const
+    {
+        for (std::size_t w = 0; w < bits_.size(); ++w)
+            for (std::uint64_t word = bits_[w]; word; word &= word - 1) {
+                const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
+                f(static_cast<int>(at % static_cast<std::size_t>(cols_)), static_cast<int>(at / static_cast<std::size_t>(cols_)));
+            }
+    }
+
+private:
+    void set(int col, int row)
+    {
+        const std::size_t at = static_cast<std::size_t>(row) * static_cast<std::size_t>(cols_) + static_cast<std::size_t>(col);
+        bits_[at / 64] |= std::uint64_t{1} << (at % 64);
+    }
+    void segment(double u0, double v0, double u1, double v1);
+    void line(int i0, int j0, int i1, int j1);
+
+    int horizontal_, vertical_;
+    Box box_;
+    int cols_, rows_;
+    double sx_, sy_; // cells per unit
+    std::vector<std::uint64_t> bits_;
+    bool hasLast_ = false;
+    double lastU_ = 0, lastV_ = 0; // the last point, in cells
+    // Segments between the same two cells cover the same cells: the last
+    // few thousand drawn are not drawn again (a closed orbit repeats them).
+    std::vector<std::uint64_t> drawn_;
+};
+
 class PlotTrace {
 public:
     // Runs of up to this many steps are kept whole; longer ones keep this
@@ -40,6 +108,7 @@ public:
             double* out = samples_.data() + static_cast<std::size_t>(step) * stride_;
             out[0] = s[0];
             count.ForEach([&](int i) { out[i] = s[static_cast<std::size_t>(i)]; });
+            if (!coverage_.empty()) cover(s);
             return;
         }
         const double x = s[0];
@@ -62,6 +131,7 @@ public:
         // Both counts end on the last step, whatever is left of them.
         if (--untilBucketEnd_ == 0) closeBucket(step, s);
         if (--untilSample_ == 0) keepSample(step, s);
+        if (!coverage_.empty()) cover(s);
     }
 
     bool Empty() const { return numEq_ == 0; }
@@ -77,11 +147,20 @@ public:
     // Component e against component h (0 is x, 1..NumEq the ys), every kept
     // state in step order.
     Points Against(int h, int e) const;
+    // The smallest and largest finite value of component e (0..NumEq) over
+    // every step; {+inf, -inf} if none.
+    std::pair<double, double> Extent(int e) const;
+
+    // Grids to cover during the next runs (Start clears their paths, not
+    // them), each for components up to the run's NumEq.
+    void CoverPhases(std::vector<PhaseCoverage> grids) { coverage_ = std::move(grids); }
+    const std::vector<PhaseCoverage>& Coverage() const { return coverage_; }
 
 private:
     void openBucket(const TStateVector& s);
     void closeBucket(std::int64_t step, const TStateVector& s);
     void keepSample(std::int64_t step, const TStateVector& s);
+    void cover(const TStateVector& s);
 
     int numEq_ = 0;
     std::size_t stride_ = 1; // x, y1..y<numEq>
@@ -100,4 +179,5 @@ private:
     // Per bucket: first x, last x, then per component first, last, min, min
     // x, max, max x.
     std::vector<double> buckets_;
+    std::vector<PhaseCoverage> coverage_;
 };

@@ -4,10 +4,13 @@
 #include "odesolve/display/plot_data.h"
 #include "odesolve/window/run_progress.h"
 
+#include "platform/errorbox.h"
+#include "platform/floatconv.h"
 #include "platform/formbuilding.h"
 #include "platform/localenumbers.h"
 #include "platform/onelinebox.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -34,6 +37,7 @@ QWidget* NewPlotTab(SolutionChart* chart)
     label->setBuddy(chart->HorizontalAxis);
     choice->addWidget(label);
     choice->addWidget(chart->HorizontalAxis);
+    choice->addWidget(chart->DirectionField);
     choice->addStretch(1);
     auto* layout = new QVBoxLayout(tab);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -86,6 +90,43 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     connect(Edit5, &QLineEdit::textChanged, Equations, [this](const QString& text) {
         Equations->ShowUsed(
             EquationsPanel::UsedRows(text.toStdString(), platform::LocaleDecimalSeparator().toStdString()));
+    });
+    // A long run's phase plot is drawn from the same run again, covering the view.
+    Chart->SetRerun([this](PlotTrace& trace) {
+        if (Running() || !lastRun_.HasRun()) return false;
+        IntegratorSession again = lastRun_.Session();
+        try {
+            return RunWithProgress(again.NumIntervals, [&](RunProgress& progress) { again.Solve(&progress, &trace); });
+        } catch (...) {
+            return false; // it ran before: nothing new to report
+        }
+    });
+    // A click in a plane starts there: the two starting values (or x0 and
+    // y1(x0) against x) in their boxes, and a run as Button1 gives.
+    connect(Chart, &SolutionChart::StartRequested, this, [this](double u, double v) {
+        if (Running() || !lastRun_.HasRun()) return;
+        const std::string sep = platform::LocaleDecimalSeparator().toStdString();
+        const int h = std::max(0, Chart->HorizontalAxis->currentIndex());
+        const int e = h == 1 ? 2 : 1;
+        const auto text = [&](double value) { return QString::fromStdString(platform::FloatToStr(value, sep)); };
+        if (h == 0) Edit1->setText(text(u));
+        else Equations->StartingValue[static_cast<std::size_t>(h - 1)]->setText(text(u));
+        Equations->StartingValue[static_cast<std::size_t>(e - 1)]->setText(text(v));
+        const int runs = runs_;
+        platform::Guarded([this] { Button1Click(); });
+        // Ran from the point: the same trajectory back in x over the same length.
+        const IntegratorSession& ran = lastRun_.Session();
+        if (runs_ == runs || ran.NumIntervals > PlotTrace::kWholeSteps) return;
+        IntegratorSession back = ran;
+        back.UpperLimit = ran.LowLimit - (ran.UpperLimit - ran.LowLimit);
+        PlotTrace trace;
+        bool done = false;
+        try {
+            done = RunWithProgress(back.NumIntervals, [&](RunProgress& progress) { back.Solve(&progress, &trace); });
+        } catch (...) {
+            done = false; // a fault going back: no backward part
+        }
+        if (done) Chart->ShowBackward(h == 0 ? trace.AgainstX(e) : trace.Against(h, e));
     });
     OnClick(Button1, &TForm1::Button1Click);
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
@@ -180,6 +221,7 @@ void TForm1::Button1Click()
     if (RunWithProgress(state_.NumIntervals, [&](RunProgress& progress) { state_.Solve(&progress, &trace); })) {
         Memo1->SetText(QString::fromStdString(state_.ResultText(sep)));
         lastRun_.Replace(state_, std::move(trace));
+        ++runs_;
         Table->ShowRun(lastRun_);
         Chart->ShowRun(lastRun_); // with the chosen horizontal axis
     }

@@ -72,6 +72,7 @@ private:
     LastRun lastRun_;
     class RunProgress* progress_ = nullptr; // while a run is in progress
     bool closeAfterRun_ = false;             // the window was closed during the run
+    int runs_ = 0;                           // successful runs so far
     const int showProgressAfterMs_;
 };
 

@@ -1,15 +1,22 @@
 #include "odesolve/window/solution_chart.h"
 
+#include "platform/floatconv.h"
 #include "platform/localenumbers.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QStyleOptionGraphicsItem>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
@@ -65,6 +72,197 @@ constexpr double kNarrowest = 1e-6, kWidest = 4;
 
 } // namespace
 
+// The curves that are not series: long ones as polylines, a long run's
+// phase curves from their coverage, clipped to the plot area.
+class ChartCurves : public QGraphicsItem {
+public:
+    ChartCurves(SolutionChart* view, QGraphicsItem* parent) : QGraphicsItem(parent), view_(view)
+    {
+        setZValue(10); // above the grid, below nothing else that is drawn in the plot area
+    }
+    // The plot area and the pixel around it that a coverage's image may reach.
+    QRectF boundingRect() const override { return view_->chart()->plotArea().adjusted(-2, -2, 2, 2); }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override;
+    void Changed()
+    {
+        prepareGeometryChange();
+        update();
+    }
+
+private:
+    SolutionChart* view_;
+};
+
+void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const SolutionChart& v = *view_;
+    const QRectF area = v.chart()->plotArea();
+    if (area.isEmpty() || !v.xAxis_) return;
+    painter->save();
+    painter->setClipRect(area);
+    const double xMin = v.xAxis_->min(), xMax = v.xAxis_->max();
+    // The field under the curves: arrows lighter than them, the nullclines
+    // thin and dashed, the equilibria marked.
+    if (!v.fieldView_.arrows.empty() || !v.fieldView_.equilibria.empty()) {
+        const double yMin = v.leftAxis_->min(), yMax = v.leftAxis_->max();
+        const auto at = [&](double u, double w) {
+            return QPointF(area.left() + (v.plot_.x.ToDisplay(u) - xMin) / (xMax - xMin) * area.width(),
+                           area.bottom() - (v.plot_.left.ToDisplay(w) - yMin) / (yMax - yMin) * area.height());
+        };
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor light = v.palette().color(QPalette::Text);
+        light.setAlphaF(0.3);
+        QPen arrowPen(light);
+        arrowPen.setWidthF(1);
+        painter->setPen(arrowPen);
+        constexpr double kHalf = 6, kHead = 3;
+        for (const FieldArrow& a : v.fieldView_.arrows) {
+            const QPointF mid = at(a.u, a.v), d(a.dx, -a.dy);
+            const QPointF tip = mid + d * kHalf, tail = mid - d * kHalf, side(-d.y(), d.x());
+            painter->drawLine(tail, tip);
+            painter->drawLine(tip, tip - d * kHead + side * kHead * 0.6);
+            painter->drawLine(tip, tip - d * kHead - side * kHead * 0.6);
+        }
+        const int components[2] = {v.field_ ? v.field_->Horizontal() : 1, v.field_ ? v.field_->Vertical() : 2};
+        for (int which = 0; which < 2; ++which) {
+            // The equation's colour halfway to the background: paler than its curve.
+            const QColor curve = CurveColour(components[which], v.dark_);
+            const QColor back = v.dark_ ? QColor(0x20, 0x20, 0x20) : QColor(Qt::white);
+            QPen pale(QColor((curve.red() + back.red()) / 2, (curve.green() + back.green()) / 2,
+                             (curve.blue() + back.blue()) / 2));
+            pale.setWidthF(1);
+            painter->setPen(pale);
+            // Dashed by where each short piece lies along the way it runs,
+            // 4 pixels on, 4 off: the pieces come cell by cell, not in order.
+            QVector<QLineF> lines;
+            for (const FieldSegment& seg : v.fieldView_.nullclines[which]) {
+                const QLineF line(at(seg.u0, seg.v0), at(seg.u1, seg.v1));
+                const QPointF mid = line.center();
+                const double along = std::fabs(line.dx()) >= std::fabs(line.dy()) ? mid.x() : mid.y();
+                if (static_cast<long long>(std::floor(along / 4)) % 2 == 0) lines.append(line);
+            }
+            painter->drawLines(lines);
+        }
+        painter->setPen(QPen(v.palette().color(QPalette::Text), 1.5));
+        for (const Equilibrium& e : v.fieldView_.equilibria) {
+            const QPointF p = at(e.u, e.v);
+            const bool stable = e.kind == EquilibriumKind::StableNode || e.kind == EquilibriumKind::StableSpiral;
+            painter->setBrush(stable ? QBrush(v.palette().color(QPalette::Text)) : QBrush(Qt::NoBrush));
+            painter->drawEllipse(p, 4, 4);
+        }
+        painter->setBrush(Qt::NoBrush);
+    }
+    // Where Enter starts a trajectory from: a small cross.
+    if (v.StartsApply()) {
+        QColor mark = v.palette().color(QPalette::Text);
+        mark.setAlphaF(0.6);
+        painter->setPen(QPen(mark, 1));
+        const QPointF at(area.left() + v.mark_.x() * area.width(), area.bottom() - v.mark_.y() * area.height());
+        painter->drawLine(at - QPointF(5, 0), at + QPointF(5, 0));
+        painter->drawLine(at - QPointF(0, 5), at + QPointF(0, 5));
+    }
+    // The coverage, drawn into the part of the plot it was made for.
+    if (!v.coverage_.empty() && !v.coverageImages_.empty()) {
+        const SolutionChart::View& now = v.view_;
+        const SolutionChart::View& made = v.coverageView_;
+        const auto atX = [&](double share) { return area.left() + (share - now.x0) / (now.x1 - now.x0) * area.width(); };
+        const auto atY = [&](double share) { return area.bottom() - (share - now.y0) / (now.y1 - now.y0) * area.height(); };
+        const QRectF target(QPointF(atX(made.x0), atY(made.y1)), QPointF(atX(made.x1), atY(made.y0)));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter->setClipRect(area.adjusted(-1, -1, 1, 1)); // its border pixels lie just outside
+        painter->drawImage(target, v.coverageImages_.front());
+        painter->setClipRect(area);
+    }
+    painter->setRenderHint(QPainter::Antialiasing);
+    if ((!v.earlier_.empty() || !v.backward_.empty()) && !v.plot_.curves.empty()) {
+        const PlotCurve& now = v.plot_.curves.front();
+        const double yMin = v.leftAxis_->min(), yMax = v.leftAxis_->max();
+        QColor paler = CurveColour(now.component, v.dark_);
+        paler.setAlphaF(0.35);
+        QPen pen(paler);
+        pen.setWidthF(1.5);
+        painter->setPen(pen);
+        const auto draw = [&](const std::vector<std::pair<double, double>>& points) {
+            QPolygonF line;
+            for (const auto& [x, y] : points)
+                line.append({area.left() + (v.plot_.x.ToDisplay(x) - xMin) / (xMax - xMin) * area.width(),
+                             area.bottom() - (v.plot_.left.ToDisplay(y) - yMin) / (yMax - yMin) * area.height()});
+            for (qsizetype from = 0; from + 1 < line.size(); from += 512)
+                painter->drawPolyline(line.constData() + from, static_cast<int>(std::min<qsizetype>(513, line.size() - from)));
+        };
+        for (const SolutionChart::Trajectory& t : v.earlier_) {
+            pen.setStyle(Qt::SolidLine);
+            painter->setPen(pen);
+            draw(t.points);
+            pen.setStyle(Qt::DashLine);
+            painter->setPen(pen);
+            draw(t.backward);
+        }
+        if (!v.backward_.empty()) {
+            QPen dashed(CurveColour(now.component, v.dark_));
+            dashed.setWidthF(2);
+            dashed.setStyle(Qt::DashLine);
+            painter->setPen(dashed);
+            draw(v.backward_);
+        }
+    }
+    for (const PlotCurve& curve : v.plot_.curves) {
+        if (curve.fromCoverage || curve.points.size() <= SolutionChart::kSeriesPoints) continue;
+        const QCategoryAxis* axis = curve.onRightAxis ? v.rightAxis_ : v.leftAxis_;
+        const PlotAxis& vertical = curve.onRightAxis ? v.plot_.right : v.plot_.left;
+        if (!axis) continue;
+        const double yMin = axis->min(), yMax = axis->max();
+        QPolygonF line;
+        line.reserve(static_cast<qsizetype>(curve.points.size()));
+        for (const auto& [x, y] : curve.points)
+            line.append({area.left() + (v.plot_.x.ToDisplay(x) - xMin) / (xMax - xMin) * area.width(),
+                         area.bottom() - (vertical.ToDisplay(y) - yMin) / (yMax - yMin) * area.height()});
+        QPen pen(CurveColour(curve.component, v.dark_));
+        pen.setWidthF(2);
+        painter->setPen(pen);
+        // In pieces: the stroker's spans for one long line take megabytes.
+        constexpr qsizetype kPiece = 512;
+        for (qsizetype from = 0; from + 1 < line.size(); from += kPiece)
+            painter->drawPolyline(line.constData() + from, static_cast<int>(std::min(kPiece + 1, line.size() - from)));
+    }
+    painter->restore();
+}
+
+namespace {
+
+double Luminance(const QColor& c)
+{
+    const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A disabled control's text still readable (4.5:1 against the window),
+// though dimmer than an enabled one's: the palette's own disabled text
+// moved towards the enabled text until it is.
+void ReadableWhenDisabled(QWidget* w)
+{
+    QPalette p = QApplication::palette();
+    const QColor text = p.color(QPalette::Active, QPalette::WindowText);
+    const QColor back = p.color(QPalette::Active, QPalette::Window);
+    const QColor dim = QApplication::palette().color(QPalette::Disabled, QPalette::WindowText);
+    QColor shown = dim;
+    for (double t = 0; Contrast(shown, back) < 4.6 && t <= 1; t += 0.05)
+        shown = QColor::fromRgbF(dim.redF() + t * (text.redF() - dim.redF()), dim.greenF() + t * (text.greenF() - dim.greenF()),
+                                 dim.blueF() + t * (text.blueF() - dim.blueF()));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, shown);
+    p.setColor(QPalette::Disabled, QPalette::Text, shown);
+    p.setColor(QPalette::Disabled, QPalette::ButtonText, shown);
+    w->setPalette(p);
+}
+
+} // namespace
+
 QColor CurveColour(int component, bool dark)
 {
     // Distinct hues, each at least 3:1 against the chart's background.
@@ -89,8 +287,15 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     HorizontalAxis->setAccessibleName(QStringLiteral("Horizontal axis"));
     HorizontalAxis->addItem(QStringLiteral("x"));
     connect(HorizontalAxis, &QComboBox::currentIndexChanged, this, [this] {
+        earlier_.clear(); // another plane
         if (run_) replot();
     });
+    DirectionField = new QCheckBox(QStringLiteral("Direction field"));
+    DirectionField->setObjectName(QStringLiteral("DirectionField"));
+    DirectionField->setChecked(true);
+    DirectionField->setEnabled(false);
+    DirectionField->setToolTip(QStringLiteral("No run to show a field of"));
+    connect(DirectionField, &QCheckBox::toggled, this, [this] { refield(); });
 
     CopyImageAction = new QAction(QStringLiteral("Copy image"), this);
     connect(CopyImageAction, &QAction::triggered, this, [this] { QGuiApplication::clipboard()->setImage(Image()); });
@@ -98,7 +303,22 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     ResetViewAction = new QAction(QStringLiteral("Reset view"), this);
     connect(ResetViewAction, &QAction::triggered, this, &SolutionChart::ResetView);
     addAction(ResetViewAction);
+    ClearTrajectoriesAction = new QAction(QStringLiteral("Clear trajectories"), this);
+    connect(ClearTrajectoriesAction, &QAction::triggered, this, &SolutionChart::ClearTrajectories);
+    // In the menu only where clicks start trajectories (followField).
     setContextMenuPolicy(Qt::ActionsContextMenu);
+    clickTimer_ = new QTimer(this);
+    clickTimer_->setSingleShot(true);
+    connect(clickTimer_, &QTimer::timeout, this, [this] {
+        if (!StartsApply()) return;
+        const auto [u, v] = StartAt(clickedAt_);
+        emit StartRequested(u, v);
+    });
+
+    coverageTimer_ = new QTimer(this);
+    coverageTimer_->setSingleShot(true);
+    connect(coverageTimer_, &QTimer::timeout, this, &SolutionChart::coverView);
+    painted_ = new ChartCurves(this, chart());
 
     followPalette();
     ShowPlot(MakePlot(TSolutionMatrix{}, 0, 0)); // empty axes and the hint
@@ -106,6 +326,7 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
 
 void SolutionChart::followPalette()
 {
+    ReadableWhenDisabled(DirectionField);
     dark_ = palette().color(QPalette::Window).lightnessF() < 0.5;
     QChart* c = chart();
     c->setTheme(dark_ ? QChart::ChartThemeDark : QChart::ChartThemeLight);
@@ -116,18 +337,43 @@ void SolutionChart::followPalette()
     c->setBackgroundRoundness(0);
 }
 
+void SolutionChart::resizeEvent(QResizeEvent* event)
+{
+    QChartView::resizeEvent(event);
+    scheduleCoverage(kCoverAfterMs);
+    if (field_) QTimer::singleShot(0, this, [this] { refield(); }); // once the plot area follows
+}
+
 void SolutionChart::changeEvent(QEvent* event)
 {
     QChartView::changeEvent(event);
     if (event->type() == QEvent::PaletteChange) {
         const bool was = dark_;
         followPalette();
-        if (dark_ != was) ShowPlot(plot_);
+        if (dark_ != was) {
+            ShowPlot(plot_);
+            if (run_) followField();
+        }
     }
 }
 
 void SolutionChart::ShowRun(const LastRun& run)
 {
+    // The trajectory shown stays, paler, while the system and the plane do.
+    const IntegratorSession& now = run.Session();
+    const bool same = run_ == &run && now.NumEq == shownNumEq_ && now.FormulaTexts == shownFormulas_
+                      && now.SolvedSystem == shownSystem_;
+    if (!same) earlier_.clear();
+    else if (StartsApply() && !plot_.curves.empty()) {
+        const PlotCurve& last = plot_.curves.front();
+        // (A long run's phase curve has no points of its own: it is not kept.)
+        if (!last.points.empty()) earlier_.push_back(Trajectory{last.points, std::move(backward_)});
+        if (earlier_.size() > kEarlierTrajectories) earlier_.erase(earlier_.begin());
+    }
+    backward_.clear();
+    shownNumEq_ = now.NumEq;
+    shownFormulas_ = now.FormulaTexts;
+    shownSystem_ = now.SolvedSystem;
     run_ = &run;
     const int numEq = run.Session().NumEq;
     // The same choice if this run has it, else x.
@@ -144,12 +390,87 @@ void SolutionChart::replot()
     const IntegratorSession& s = run_->Session();
     ShowPlot(MakePlot(s.Solution, s.NumReturn, s.NumEq, run_->Trace(), std::max(0, HorizontalAxis->currentIndex()),
                       Separator()));
+    followField();
+}
+
+void SolutionChart::followField()
+{
+    field_.reset();
+    if (run_ && run_->HasRun() && !plot_.curves.empty())
+        field_ = std::make_unique<PhaseField>(run_->Session(), std::max(0, HorizontalAxis->currentIndex()));
+    const bool applies = field_ && field_->Applies();
+    DirectionField->setEnabled(applies);
+    DirectionField->setToolTip(applies ? QStringLiteral("Arrows along the right-hand sides over the view")
+                               : field_ ? QString::fromStdString(field_->Why())
+                                        : QStringLiteral("No run to show a field of"));
+    if (!applies) field_.reset();
+    if (StartsApply()) addAction(ClearTrajectoriesAction);
+    else removeAction(ClearTrajectoriesAction);
+    refield();
+}
+
+PhaseCoverage::Box SolutionChart::viewBox() const
+{
+    const auto real = [](const PlotAxis& a, double share) { return a.FromDisplay(a.min + share * (a.max - a.min)); };
+    return {real(plot_.x, view_.x0), real(plot_.x, view_.x1), real(plot_.left, view_.y0), real(plot_.left, view_.y1)};
+}
+
+void SolutionChart::refield()
+{
+    fieldView_ = {};
+    const QRectF area = chart()->plotArea();
+    if (field_ && DirectionField->isChecked() && !area.isEmpty())
+        fieldView_ = field_->Over(viewBox(), area.width(), area.height());
+    // Named for those who cannot see the marks.
+    QString description = chart()->title();
+    if (!fieldView_.equilibria.empty()) {
+        const std::string sep = Separator();
+        QStringList each;
+        for (const Equilibrium& e : fieldView_.equilibria)
+            each << QStringLiteral("(%1, %2) %3")
+                        .arg(QString::fromStdString(platform::FloatToStrDigits(e.u, 6, sep)),
+                             QString::fromStdString(platform::FloatToStrDigits(e.v, 6, sep)),
+                             QString::fromLatin1(EquilibriumName(e.kind)));
+        if (!description.isEmpty()) description += QStringLiteral(" ");
+        description += QStringLiteral("Equilibria: ") + each.join(QStringLiteral("; "));
+    }
+    setAccessibleDescription(description);
+    painted_->Changed();
+}
+
+bool SolutionChart::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && !fieldView_.equilibria.empty()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QRectF area = chart()->plotArea();
+        const QPointF at = chart()->mapFromScene(mapToScene(help->pos()));
+        const double xMin = xAxis_->min(), xMax = xAxis_->max(), yMin = leftAxis_->min(), yMax = leftAxis_->max();
+        const std::string sep = Separator();
+        for (const Equilibrium& e : fieldView_.equilibria) {
+            const QPointF p(area.left() + (plot_.x.ToDisplay(e.u) - xMin) / (xMax - xMin) * area.width(),
+                            area.bottom() - (plot_.left.ToDisplay(e.v) - yMin) / (yMax - yMin) * area.height());
+            if (QLineF(p, at).length() > 8) continue;
+            QToolTip::showText(help->globalPos(),
+                               QStringLiteral("Equilibrium (%1, %2): %3")
+                                   .arg(QString::fromStdString(platform::FloatToStrDigits(e.u, 6, sep)),
+                                        QString::fromStdString(platform::FloatToStrDigits(e.v, 6, sep)),
+                                        QString::fromLatin1(EquilibriumName(e.kind))),
+                               this);
+            return true;
+        }
+        QToolTip::hideText();
+    }
+    return QChartView::viewportEvent(event);
 }
 
 void SolutionChart::ShowPlot(const PlotData& plot)
 {
     plot_ = plot;
     view_ = View{};
+    coverage_.clear();
+    coverageImages_.clear();
+    field_.reset();
+    fieldView_ = {};
     QChart* c = chart();
     c->removeAllSeries();
     for (QAbstractAxis* axis : c->axes()) {
@@ -188,10 +509,13 @@ void SolutionChart::ShowPlot(const PlotData& plot)
         auto* series = new QLineSeries;
         series->setName(QString::fromStdString(curve.name)
                         + (curve.onRightAxis ? QStringLiteral(" (right)") : QString()));
-        QList<QPointF> points;
-        points.reserve(static_cast<qsizetype>(curve.points.size()));
-        for (const auto& [x, y] : curve.points) points.append({plot.x.ToDisplay(x), vertical.ToDisplay(y)});
-        series->replace(points);
+        // Long curves are painted by painted_; the series names them in the legend.
+        if (!curve.fromCoverage && curve.points.size() <= kSeriesPoints) {
+            QList<QPointF> points;
+            points.reserve(static_cast<qsizetype>(curve.points.size()));
+            for (const auto& [x, y] : curve.points) points.append({plot.x.ToDisplay(x), vertical.ToDisplay(y)});
+            series->replace(points);
+        }
         QPen pen(colour);
         pen.setWidthF(2);
         series->setPen(pen);
@@ -215,10 +539,83 @@ void SolutionChart::ShowPlot(const PlotData& plot)
         }
     }
     c->legend()->setVisible(!plot.curves.empty());
+    painted_->Changed();
+    scheduleCoverage(0);
+}
+
+bool SolutionChart::coverageFits() const
+{
+    return !coverage_.empty() && coverageAsked_ == view_ && coverageArea_ == chart()->plotArea();
+}
+
+SolutionChart::View SolutionChart::coveredView(QSize* cells) const
+{
+    // The plot area widened to whole device pixels, so that the image of
+    // the coverage lands on them one to one; two cells a pixel each way.
+    const QRectF area = chart()->plotArea();
+    const qreal ratio = devicePixelRatioF();
+    const double left = std::floor(area.left() * ratio) / ratio, right = std::ceil(area.right() * ratio) / ratio;
+    const double top = std::floor(area.top() * ratio) / ratio, bottom = std::ceil(area.bottom() * ratio) / ratio;
+    *cells = QSize(2 * std::max(1, qRound((right - left) * ratio)), 2 * std::max(1, qRound((bottom - top) * ratio)));
+    const double w = view_.x1 - view_.x0, h = view_.y1 - view_.y0;
+    return {view_.x0 + (left - area.left()) / area.width() * w, view_.x0 + (right - area.left()) / area.width() * w,
+            view_.y0 + (area.bottom() - bottom) / area.height() * h, view_.y0 + (area.bottom() - top) / area.height() * h};
+}
+
+void SolutionChart::scheduleCoverage(int afterMs)
+{
+    painted_->Changed();
+    const bool wanted = std::any_of(plot_.curves.begin(), plot_.curves.end(),
+                                    [](const PlotCurve& c) { return c.fromCoverage; });
+    if (!wanted || !rerun_ || !run_) return;
+    coverageTimer_->start(afterMs);
+}
+
+void SolutionChart::coverView()
+{
+    if (rerunning_ || !run_ || coverageFits()) return;
+    if (chart()->plotArea().isEmpty()) return;
+    QSize cells;
+    const View covered = coveredView(&cells);
+    PlotTrace trace;
+    trace.CoverPhases(CoverageGrids(plot_, std::max(0, HorizontalAxis->currentIndex()), covered.x0, covered.x1,
+                                    covered.y0, covered.y1, cells.width(), cells.height()));
+    const View asked = view_;
+    const QRectF area = chart()->plotArea();
+    rerunning_ = true;
+    const bool ran = rerun_(trace);
+    rerunning_ = false;
+    if (!ran) return; // cancelled: the coverage shown stays
+    coverage_ = trace.Coverage();
+    coverageAsked_ = asked;
+    coverageArea_ = area;
+    coverageView_ = covered;
+    // One image for all, a pixel for each pixel of the plot area: the cells
+    // are half a pixel each way, and a pixel is painted where its own cells
+    // or the nearest of its neighbours' were covered, a line two pixels wide.
+    const QSize pixels((cells.width() + 1) / 2, (cells.height() + 1) / 2);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    for (const PhaseCoverage& grid : coverage_) {
+        const QRgb colour = CurveColour(grid.Vertical(), dark_).rgba();
+        grid.ForEachCovered([&](int col, int row) {
+            const int x0 = (col - 1) >> 1, y0 = (row - 1) >> 1;
+            for (int y = std::max(y0, 0); y <= y0 + 1 && y < pixels.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(image.scanLine(pixels.height() - 1 - y));
+                for (int x = std::max(x0, 0); x <= x0 + 1 && x < pixels.width(); ++x) line[x] = colour;
+            }
+        });
+    }
+    coverageImages_ = {std::move(image)};
+    painted_->Changed();
+    // The view moved on during the run: cover it too.
+    if (!coverageFits()) scheduleCoverage(kCoverAfterMs);
 }
 
 void SolutionChart::applyView()
 {
+    scheduleCoverage(kCoverAfterMs);
+    refield();
     if (view_ == View{}) {
         // The whole run: the axes as fitted to it.
         SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), plot_.x);
@@ -279,7 +676,8 @@ void SolutionChart::mousePressEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton) return QChartView::mousePressEvent(event);
     setFocus(Qt::MouseFocusReason);
     dragging_ = true;
-    dragFrom_ = event->position();
+    moved_ = false;
+    dragFrom_ = pressedAt_ = event->position();
     setCursor(Qt::ClosedHandCursor);
     event->accept();
 }
@@ -287,6 +685,9 @@ void SolutionChart::mousePressEvent(QMouseEvent* event)
 void SolutionChart::mouseMoveEvent(QMouseEvent* event)
 {
     if (!dragging_) return QChartView::mouseMoveEvent(event);
+    // A few pixels' wobble is still a click; past them the drag pans all the way.
+    if (!moved_ && QLineF(pressedAt_, event->position()).length() < kClickSlop) return event->accept();
+    moved_ = true;
     const QRectF area = chart()->plotArea();
     const QPointF moved = event->position() - dragFrom_;
     dragFrom_ = event->position();
@@ -299,14 +700,59 @@ void SolutionChart::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !dragging_) return QChartView::mouseReleaseEvent(event);
     dragging_ = false;
     unsetCursor();
+    // A click: once it is clear that no double click follows.
+    if (!moved_ && StartsApply() && chart()->plotArea().contains(chart()->mapFromScene(mapToScene(event->position().toPoint())))) {
+        clickedAt_ = event->position();
+        clickTimer_->start(QApplication::doubleClickInterval());
+    }
     event->accept();
 }
 
 void SolutionChart::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton) return QChartView::mouseDoubleClickEvent(event);
+    clickTimer_->stop();
     ResetView();
     event->accept();
+}
+
+bool SolutionChart::StartsApply() const
+{
+    if (!run_ || !run_->HasRun() || plot_.curves.size() != 1) return false;
+    const int h = std::max(0, HorizontalAxis->currentIndex());
+    // A plane of two ys, or y1 alone against x where its slope field applies.
+    return h > 0 ? run_->Session().NumEq == 2 : run_->Session().NumEq == 1 && field_ != nullptr;
+}
+
+std::pair<double, double> SolutionChart::StartAt(const QPointF& viewPos) const
+{
+    const QRectF area = chart()->plotArea();
+    const QPointF p = chart()->mapFromScene(mapToScene(viewPos.toPoint()));
+    const double sx = (p.x() - area.left()) / area.width(), sy = (area.bottom() - p.y()) / area.height();
+    const auto real = [](const PlotAxis& a, double share) { return a.FromDisplay(a.min + share * (a.max - a.min)); };
+    const PhaseCoverage::Box box = viewBox();
+    // Rounded to the power of ten below a pixel's size in each direction.
+    const auto round = [](double value, double perPixel) {
+        if (!(perPixel > 0) || !std::isfinite(perPixel)) return value;
+        const double q = std::pow(10.0, std::floor(std::log10(perPixel)));
+        const double r = std::round(value / q) * q;
+        return std::isfinite(r) ? r : value;
+    };
+    const double u = real(plot_.x, view_.x0 + sx * (view_.x1 - view_.x0));
+    const double v = real(plot_.left, view_.y0 + sy * (view_.y1 - view_.y0));
+    return {round(u, std::fabs(box.x1 - box.x0) / area.width()), round(v, std::fabs(box.y1 - box.y0) / area.height())};
+}
+
+void SolutionChart::ShowBackward(std::vector<std::pair<double, double>> points)
+{
+    backward_ = std::move(points);
+    painted_->Changed();
+}
+
+void SolutionChart::ClearTrajectories()
+{
+    earlier_.clear();
+    painted_->Changed();
 }
 
 void SolutionChart::keyPressEvent(QKeyEvent* event)
@@ -316,11 +762,37 @@ void SolutionChart::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Plus:
     case Qt::Key_Equal: Zoom(kZoomStep); break;
     case Qt::Key_Minus: Zoom(1 / kZoomStep); break;
-    case Qt::Key_Left: Pan(-kPanStep, 0); break;
-    case Qt::Key_Right: Pan(kPanStep, 0); break;
-    case Qt::Key_Up: Pan(0, kPanStep); break;
-    case Qt::Key_Down: Pan(0, -kPanStep); break;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const double dx = event->key() == Qt::Key_Left ? -1 : event->key() == Qt::Key_Right ? 1 : 0;
+        const double dy = event->key() == Qt::Key_Down ? -1 : event->key() == Qt::Key_Up ? 1 : 0;
+        if ((event->modifiers() & Qt::ShiftModifier) && StartsApply()) {
+            // Shift moves the start mark, a twentieth of the view a press.
+            mark_ = {std::clamp(mark_.x() + dx * kMarkStep, 0.0, 1.0), std::clamp(mark_.y() + dy * kMarkStep, 0.0, 1.0)};
+            painted_->Changed();
+        } else {
+            Pan(dx * kPanStep, dy * kPanStep);
+        }
+        break;
+    }
     case Qt::Key_Home: ResetView(); break;
+    case Qt::Key_Z:
+        if (!(event->modifiers() & Qt::ControlModifier)) return QChartView::keyPressEvent(event);
+        if (!earlier_.empty()) earlier_.pop_back();
+        painted_->Changed();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!StartsApply()) return QChartView::keyPressEvent(event);
+        {
+            const QRectF area = chart()->plotArea();
+            const QPointF at(area.left() + mark_.x() * area.width(), area.bottom() - mark_.y() * area.height());
+            const auto [u, v] = StartAt(mapFromScene(chart()->mapToScene(at)));
+            emit StartRequested(u, v);
+        }
+        break;
     default: return QChartView::keyPressEvent(event);
     }
     event->accept();

@@ -8,10 +8,15 @@
 // zoom and the arrows pan. Its context menu copies the view as an image.
 
 #include "odesolve/run/last_run.h"
+#include "odesolve/display/phase_field.h"
 #include "odesolve/display/plot_data.h"
 
 #include <QtCharts/QChartView>
 
+#include <functional>
+#include <vector>
+
+class QCheckBox;
 class QComboBox;
 class QCategoryAxis;
 
@@ -47,24 +52,87 @@ public:
     // "x", "y1", ...: the horizontal axis; kept between runs while the run
     // has that component. Laid out by the window above the plot.
     QComboBox* HorizontalAxis;
+    // Shows the direction field (or slope field) with the nullclines and
+    // equilibria; disabled, its tooltip saying why, where no field applies.
+    QCheckBox* DirectionField;
+    // What the field shows of the current view (empty without a field).
+    const FieldView& Field() const { return fieldView_; }
     QAction* CopyImageAction;
     QAction* ResetViewAction;
+    QAction* ClearTrajectoriesAction; // the earlier trajectories go
+
+    // In a plane of two ys, or a slope field: a click that does not drag,
+    // or Enter (from the start mark, the view's centre unless Shift and the
+    // arrows moved it), asks for a run from the point.
+    bool StartsApply() const;
+    // The point under viewPos, rounded to the view's resolution.
+    std::pair<double, double> StartAt(const QPointF& viewPos) const;
+    void ClearTrajectories();
+    // Earlier runs of the same system in the same plane, drawn paler.
+    static constexpr std::size_t kEarlierTrajectories = 20;
+    struct Trajectory {
+        std::vector<std::pair<double, double>> points;
+        std::vector<std::pair<double, double>> backward; // from the same start, back in x
+    };
+    const std::vector<Trajectory>& Earlier() const { return earlier_; }
+    // The run shown, from its start back in x over the same length: drawn
+    // dashed until the next run.
+    void ShowBackward(std::vector<std::pair<double, double>> points);
+    const std::vector<std::pair<double, double>>& Backward() const { return backward_; }
+
+signals:
+    // (horizontal, vertical) to start from: the two starting values, or x0 and y1(x0).
+    void StartRequested(double u, double v);
+
+public:
 
     static constexpr const char* kHint = "Press Button1 to plot the solution";
 
+    // Curves of more points than this are painted by the chart itself, not
+    // as series: a series keeps copies and outlines of its points, a few
+    // MiB for a long run's curve.
+    static constexpr std::size_t kSeriesPoints = 2048;
+
+    // Runs the last run again into `trace` (its coverage planned), as
+    // Button1 does; false if it did not run to the end. A long run's phase
+    // plot is drawn from such a run's coverage of every step, at the view's
+    // resolution: again when the view, its size or the horizontal axis changes.
+    using Rerun = std::function<bool(PlotTrace& trace)>;
+    // The wait after a zoom, pan or resize before the view is covered anew.
+    static constexpr int kCoverAfterMs = 200;
+    void SetRerun(Rerun rerun) { rerun_ = std::move(rerun); }
+    // What the chart paints beyond its series, for the tests: the plot's
+    // curves that are not series.
+    const PlotData& Plot() const { return plot_; }
+    const std::vector<PhaseCoverage>& Coverage() const { return coverage_; }
+
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void replot();
     void followPalette();
     void applyView();
+    // Asks for coverage of the view if the plot needs it and has none that fits.
+    void scheduleCoverage(int afterMs);
+    // The field of the run against the chosen axis, and what it shows of the view.
+    void followField();
+    void refield();
+    // The real values the view shows: across, and up on the left axis.
+    PhaseCoverage::Box viewBox() const;
+    void coverView();
+    bool coverageFits() const;
+    // The view as the coverage covers it, and its cells.
+    View coveredView(QSize* cells) const;
+    friend class ChartCurves;
     // A point of the view in shares of the plot area.
     QPointF shareOf(const QPointF& viewPos) const;
 
@@ -77,7 +145,29 @@ private:
     QCategoryAxis* rightAxis_ = nullptr;
     QString leftTitle_;
     bool dragging_ = false;
-    QPointF dragFrom_;
+    bool moved_ = false;
+    QPointF dragFrom_, pressedAt_, clickedAt_;
+    static constexpr double kClickSlop = 4;
+    class QTimer* clickTimer_ = nullptr;
+    std::vector<Trajectory> earlier_;
+    QPointF mark_{0.5, 0.5}; // where Enter starts, as shares of the view
+    static constexpr double kMarkStep = 0.05;
+    std::vector<std::pair<double, double>> backward_;
+    int shownNumEq_ = 0;
+    TEquationTexts shownFormulas_{};
+    IntegratorSession::RightHandSides shownSystem_{};
+
+    Rerun rerun_;
+    bool rerunning_ = false;
+    std::vector<PhaseCoverage> coverage_; // the phase curves' coverage, over coverageView_
+    View coverageView_;  // as covered: the plot area widened to whole pixels
+    View coverageAsked_; // the view it was made for,
+    QRectF coverageArea_; // at this plot area
+    std::vector<QImage> coverageImages_; // coverage_ drawn, one per curve
+    class QTimer* coverageTimer_ = nullptr;
+    class ChartCurves* painted_ = nullptr; // the curves not drawn as series
+    std::unique_ptr<PhaseField> field_;    // of the run shown, if it applies
+    FieldView fieldView_;
 };
 
 // The colour of component `component` (1 for y1, ...) on a light or a dark
