@@ -931,11 +931,22 @@ private:
                 return std::abs(p.x() - s[axis_]) <= hTol && std::abs(p.y() - s[i]) <= vTol;
             };
             if (ref.n <= 16384) {
-                ASSERT_EQ(curve->count(), ref.n + 1) << name.toStdString();
+                // A short curve is a series; a longer one the chart paints
+                // from the plot's own points.
+                std::vector<QPointF> points;
+                if (static_cast<std::size_t>(ref.n) + 1 <= SolutionChart::kSeriesPoints) {
+                    for (int n = 0; n < curve->count(); ++n) points.push_back(curve->at(n));
+                } else {
+                    EXPECT_EQ(curve->count(), 0) << name.toStdString();
+                    ASSERT_LT(k, chart->Plot().curves.size());
+                    for (const auto& [u, v] : chart->Plot().curves[k].points) points.emplace_back(u, v);
+                }
+                ASSERT_EQ(points.size(), static_cast<std::size_t>(ref.n) + 1) << name.toStdString();
                 for (int n = 0; n <= ref.n; ++n)
-                    ASSERT_TRUE(near(curve->at(n), ref.steps[static_cast<std::size_t>(n)]))
-                        << name.toStdString() << " at step " << n << ": (" << curve->at(n).x() << ", " << curve->at(n).y()
-                        << ") for (" << ref.steps[static_cast<std::size_t>(n)][axis_] << ", "
+                    ASSERT_TRUE(near(points[static_cast<std::size_t>(n)], ref.steps[static_cast<std::size_t>(n)]))
+                        << name.toStdString() << " at step " << n << ": (" << points[static_cast<std::size_t>(n)].x()
+                        << ", " << points[static_cast<std::size_t>(n)].y() << ") for ("
+                        << ref.steps[static_cast<std::size_t>(n)][axis_] << ", "
                         << ref.steps[static_cast<std::size_t>(n)][i] << ")";
             }
             if (ref.r + 1 <= 12) {
