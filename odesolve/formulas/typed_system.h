@@ -22,6 +22,12 @@ TEquationTexts BuiltInFormulas(const std::string& decimalSeparator);
 // "0" for every starting value.
 TEquationTexts BuiltInStartingValues(const std::string& decimalSeparator);
 
+// A starting value's text: a plain number, read as StrToFloat reads it, or
+// else a formula without variables (numbers, pi, _e, the functions:
+// "sqrt(1.1/0.9)"), evaluated once. A bad text, a formula naming x, a y or
+// an f, and a fault throw platform's errors naming box ("y1(x0): ...").
+double ReadStartingValue(const std::string& text, const std::string& box, const std::string& decimalSeparator);
+
 // Names a formula may use, for the help text beside the boxes.
 std::string FormulaHelp(const std::string& decimalSeparator);
 
