@@ -6,7 +6,7 @@
 // - the rows are those of the method written out here with muparser's own
 //   evaluation of the texts, bit for bit: the same IEEE operations in the
 //   same order (&& and || skip what muparser evaluates, which changes no
-//   value);
+//   value); so are single stages at states where values meet (all 0, all 1);
 // - the generated code and the walk give the same rows bit for bit, or the
 //   same fault at the same equation and stage state;
 // - every fault of a typed run says where: in a formula (its equation and
@@ -340,6 +340,39 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const int flags = ReferenceFlags(reference, generated.state, h, generated.equation);
         Check(flags > 0);
         Check((flags & FlagOf(*generated.fault)) != 0);
+    }
+
+    // Single stages where values meet, as comparisons care: every value 0,
+    // every value 1, and x at either end with the starting y's. Where ours
+    // finds no fault the slopes are muparser's bit for bit; where it finds
+    // one, muparser raises it in that equation.
+    {
+        volatile double width = high - low;
+        const double h = std::isfinite(width) ? width / steps : 1.0;
+        TStateVector states[4] = {{}, {}, s.InitialValues, s.InitialValues};
+        states[1].fill(1.0);
+        states[2][0] = low;
+        states[3][0] = high;
+        for (const TStateVector& v : states) {
+            Slopes ours{}, theirs{};
+            int faultAt = 0;
+            std::optional<platform::FloatFault> fault;
+            try {
+                s.Typed->StageSlopes(v, h, ours);
+            } catch (const FormulaFault& e) {
+                faultAt = e.Equation();
+                fault = e.fault();
+            }
+            std::feclearexcept(FE_ALL_EXCEPT);
+            if (fault) {
+                const int flags = ReferenceFlags(reference, v, h, faultAt);
+                Check(flags > 0 && (flags & FlagOf(*fault)) != 0);
+                continue;
+            }
+            reference.Stage(v, h, theirs);
+            for (std::size_t e = 1; e <= kMaxEquations; ++e)
+                Check(std::memcmp(&ours[e], &theirs[e], sizeof(double)) == 0);
+        }
     }
 
     // The rows are muparser's, through the method written out, bit for bit.
