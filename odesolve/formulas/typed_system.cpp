@@ -335,10 +335,6 @@ bool MeantAsFormula(const std::string& text, const std::string& sep, const std::
     return false;
 }
 
-} // namespace
-
-namespace {
-
 // A formula without variables, checked as a right-hand side is and
 // evaluated once by the checked walk, which names the first fault.
 double StartingFormula(const std::string& text, const std::string& box, const std::string& sep,
