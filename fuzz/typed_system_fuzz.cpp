@@ -15,6 +15,8 @@
 // - a fault named in an equation is one that muparser's own evaluator,
 //   given that stage state, raises there and in no equation before it
 //   (unless that one skips a side of && or ||, which muparser evaluates);
+//   and, where no formula skips, every fault is the first the method
+//   written out meets, at the same equation or component and state;
 // - the caller's floating-point fault flags come back as they were;
 // - a run control that raises every flag changes nothing, one that stops
 //   the run leaves the rows as they were; the accuracy check of a
@@ -205,41 +207,99 @@ int ReferenceFlags(MuparserSystem& reference, const TStateVector& v, double h, i
 
 // The classical method as written out, over muparser's values: the rows
 // 0..numReturn (row r the state after step ceil(r N / R)), x on the grid
-// x0 + n h with the last step at `high`.
-TSolutionMatrix ReferenceRows(MuparserSystem& reference, const TStateVector& init, int numEq, int numReturn,
-                              double low, double high, int steps)
-{
+// x0 + n h with the last step at `high`; and the first fault in the order
+// the run meets them, with the flags tested after each equation and after
+// each component's part of the step.
+struct ReferenceRun {
     TSolutionMatrix rows;
-    for (TStateVector& row : rows) row.fill(kUntouched);
+    bool faulted = false;
+    int flags = 0;
+    int equation = 0;     // of a fault in a formula...
+    int component = -1;   // ...or in the step's own arithmetic (0: x), else the width's
+    TStateVector state{}; // the stage's state; for the step's own, x the step starts from
+};
+
+ReferenceRun RunReference(MuparserSystem& reference, const TStateVector& init, int numEq, int numReturn,
+                          double low, double high, int steps)
+{
+    ReferenceRun run;
+    for (TStateVector& row : run.rows) row.fill(kUntouched);
+    std::feclearexcept(FE_ALL_EXCEPT);
     volatile double width = high - low;
+    if (std::fetestexcept(kFaults)) {
+        run.faulted = true;
+        run.flags = std::fetestexcept(kFaults);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        return run;
+    }
     const double h = width / steps;
     const double half = h / 2;
     TStateVector cur = init, s = init, next = init;
     Slopes k1{}, k2{}, k3{}, k4{};
+    int flags[kMaxEquations + 1] = {};
     int row = 0;
     auto keep = [&](std::int64_t n, const TStateVector& state) {
         while (row <= numReturn && (static_cast<std::int64_t>(row) * steps + numReturn - 1) / numReturn == n)
-            rows[static_cast<std::size_t>(row++)] = state;
+            run.rows[static_cast<std::size_t>(row++)] = state;
+    };
+    // false: the stage at v faulted, now recorded.
+    auto stage = [&](const TStateVector& v, Slopes& k) {
+        reference.Stage(v, h, k, flags);
+        for (int e = 1; e <= kMaxEquations; ++e)
+            if (flags[e]) {
+                run.faulted = true;
+                run.flags = flags[e];
+                run.equation = e;
+                run.state = v;
+                return false;
+            }
+        return true;
+    };
+    // false: component i's part of the step from x faulted, now recorded.
+    auto part = [&](int i, double x) {
+        const int raised = std::fetestexcept(kFaults);
+        std::feclearexcept(FE_ALL_EXCEPT);
+        if (!raised) return true;
+        run.faulted = true;
+        run.flags = raised;
+        run.component = i;
+        run.state[0] = x;
+        return false;
     };
     keep(0, cur);
     for (int n = 1; n <= steps; ++n) {
-        reference.Stage(cur, h, k1);
+        const double x = cur[0];
+        if (!stage(cur, k1)) return run;
         s[0] = cur[0] + half;
-        for (int i = 1; i <= numEq; ++i) s[i] = cur[i] + 0.5 * k1[i];
-        reference.Stage(s, h, k2);
-        for (int i = 1; i <= numEq; ++i) s[i] = cur[i] + 0.5 * k2[i];
-        reference.Stage(s, h, k3);
+        if (!part(0, x)) return run;
+        for (int i = 1; i <= numEq; ++i) {
+            s[i] = cur[i] + 0.5 * k1[i];
+            if (!part(i, x)) return run;
+        }
+        if (!stage(s, k2)) return run;
+        for (int i = 1; i <= numEq; ++i) {
+            s[i] = cur[i] + 0.5 * k2[i];
+            if (!part(i, x)) return run;
+        }
+        if (!stage(s, k3)) return run;
         const double xEnd = n == steps ? high : low + static_cast<double>(n) * h;
+        if (!part(0, x)) return run;
         s[0] = xEnd;
-        for (int i = 1; i <= numEq; ++i) s[i] = cur[i] + k3[i];
-        reference.Stage(s, h, k4);
+        for (int i = 1; i <= numEq; ++i) {
+            s[i] = cur[i] + k3[i];
+            if (!part(i, x)) return run;
+        }
+        if (!stage(s, k4)) return run;
         next[0] = xEnd;
-        for (int i = 1; i <= numEq; ++i) next[i] = cur[i] + (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]) / 6.0;
+        for (int i = 1; i <= numEq; ++i) {
+            next[i] = cur[i] + (k1[i] + 2.0 * k2[i] + 2.0 * k3[i] + k4[i]) / 6.0;
+            if (!part(i, x)) return run;
+        }
         cur = next;
         keep(n, cur);
     }
     std::feclearexcept(FE_ALL_EXCEPT);
-    return rows;
+    return run;
 }
 
 } // namespace
@@ -357,13 +417,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             Slopes ours{}, theirs{};
             int faultAt = 0;
             std::optional<platform::FloatFault> fault;
+            bool named = true;
             try {
                 s.Typed->StageSlopes(v, h, ours);
             } catch (const FormulaFault& e) {
                 faultAt = e.Equation();
                 fault = e.fault();
+            } catch (const platform::FloatError&) {
+                named = false;
             }
             std::feclearexcept(FE_ALL_EXCEPT);
+            Check(named); // a stage's fault names its equation
             if (fault) {
                 const int flags = ReferenceFlags(reference, v, h, faultAt);
                 Check(flags > 0 && (flags & FlagOf(*fault)) != 0);
@@ -375,13 +439,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // The rows are muparser's, through the method written out, bit for bit.
-    if (ran) {
-        const TSolutionMatrix expected =
-            ReferenceRows(reference, s.InitialValues, numEq, numReturn, low, high, steps);
-        for (int r = 0; r <= numReturn; ++r)
-            Check(std::memcmp(&expected[static_cast<std::size_t>(r)], &s.Solution[static_cast<std::size_t>(r)],
-                              sizeof(TStateVector)) == 0);
+    // The rows are muparser's, through the method written out, bit for bit;
+    // a fault is the first that the method meets, where it meets it (unless
+    // some formula skips what muparser evaluates, which may fault there).
+    if (!generated.cancelled) {
+        bool skips = false;
+        for (int e = 1; e <= numEq; ++e) skips = skips || reference.SkipsIn(e);
+        const ReferenceRun expected = RunReference(reference, s.InitialValues, numEq, numReturn, low, high, steps);
+        if (ran) {
+            Check(!expected.faulted || skips);
+            for (int r = 0; r <= numReturn; ++r)
+                Check(std::memcmp(&expected.rows[static_cast<std::size_t>(r)],
+                                  &s.Solution[static_cast<std::size_t>(r)], sizeof(TStateVector)) == 0);
+        } else if (generated.fault && !skips) {
+            Check(expected.faulted);
+            Check((expected.flags & FlagOf(*generated.fault)) != 0);
+            Check(expected.equation == generated.equation && expected.component == generated.component);
+            if (expected.equation != 0)
+                Check(std::memcmp(&expected.state, &generated.state, sizeof expected.state) == 0);
+            if (expected.component >= 0)
+                Check(std::memcmp(&expected.state[0], &generated.state[0], sizeof(double)) == 0);
+        }
     }
 
     if (ran && !longRun) {
