@@ -339,7 +339,7 @@ class ShortCircuit : public ::testing::TestWithParam<LogicCase> {};
 
 // && and || evaluate their right side only when the left does not decide,
 // as C's do: what is skipped raises no fault. The value is muparser's.
-TEST_P(ShortCircuit, EvaluatesTheRightSideOnlyWhenNeeded)
+TEST_P(ShortCircuit, TheRightSideFaultsOnlyWhenEvaluated)
 {
     const LogicCase& c = GetParam();
     TStateVector v{};

@@ -411,9 +411,6 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusesEquations, ::testing::Values(
               "y2(x0): a starting value cannot use \"y1\"; it may hold numbers, constants and functions"},
     StartCase{Formulas({"y1"}), Starts({"sin(f1)"}),
               "y1(x0): a starting value cannot use \"f1\"; it may hold numbers, constants and functions"},
-    StartCase{Formulas({"y1"}), Starts({"1/0"}), "y1(x0): Floating point division by zero"},
-    StartCase{Formulas({"y1"}), Starts({"0", "0", "exp(1000)"}), "y3(x0): Floating point overflow"},
-    StartCase{Formulas({"y1"}), Starts({"0/0 + 1/0"}), "y1(x0): Invalid floating point operation"},
     StartCase{Formulas({"y1"}), Starts({"pi/"}), "y1(x0): a value is missing at the end"},
     StartCase{Formulas({"y1"}), Starts({"sqrt(2"}), "y1(x0): a \")\" is missing at the end"},
     StartCase{Formulas({"y1"}), Starts({"foo(2)"}), "y1(x0): unknown name \"foo\""},
@@ -426,6 +423,31 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusesEquations, ::testing::Values(
     StartCase{Formulas({"y1"}), Starts({"1.5.2"}), "y1(x0): '1.5.2' is not a valid floating point value"},
     StartCase{Formulas({"y1"}), Starts({"-1,5"}), "y1(x0): '-1,5' is not a valid floating point value"},
     StartCase{Formulas({"y1"}), Starts({"2e+"}), "y1(x0): '2e+' is not a valid floating point value"}));
+
+// A starting value's fault, the first of its formula, names its box (apart:
+// found from the status flags).
+class StartingValueFault : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartingValueFault, NamesItsBox)
+{
+    const StartCase& c = GetParam();
+    IntegratorSession s;
+    s.ResetInputs();
+    s.ReadInputs({"0", "1", "10", "5", "3"}, ".");
+    try {
+        s.ReadEquations(c.formulas, c.starts, ".");
+        FAIL() << "accepted";
+    } catch (const platform::FloatError& e) {
+        EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(s.Typed, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartingValueFault, ::testing::Values(
+    StartCase{Formulas({"y1"}), Starts({"1/0"}), "y1(x0): Floating point division by zero"},
+    StartCase{Formulas({"y1"}), Starts({"0", "0", "exp(1000)"}), "y3(x0): Floating point overflow"},
+    StartCase{Formulas({"y1"}), Starts({"0/0 + 1/0"}), "y1(x0): Invalid floating point operation"},
+    StartCase{Formulas({"y1"}), Starts({"0", "sqrt(-1) + 1/0"}), "y2(x0): Invalid floating point operation"}));
 
 // The locale's own separator, which formulas do not take, is a number's.
 TEST(RefusesEquations, ANumberInTheLocalesFormIsToldAsANumber)
