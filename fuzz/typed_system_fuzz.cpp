@@ -6,7 +6,8 @@
 // - the rows are those of the method written out here with muparser's own
 //   evaluation of the texts, bit for bit: the same IEEE operations in the
 //   same order (&& and || skip what muparser evaluates, which changes no
-//   value); so are single stages at states where values meet (all 0, all 1);
+//   value); so are single stages at states where values meet (all 0, all 1,
+//   all at each number the formulas write);
 // - the generated code and the walk give the same rows bit for bit, or the
 //   same fault at the same equation and stage state;
 // - every fault of a typed run says where: in a formula (its equation and
@@ -31,6 +32,8 @@
 #include <fuzzer/FuzzedDataProvider.h>
 #include <muParser.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cfenv>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -139,6 +143,29 @@ bool Skips(const std::string& text)
     return text.find("&&") != std::string::npos || text.find("||") != std::string::npos;
 }
 
+// Up to eight distinct finite numbers that formulas 1..numEq write.
+std::vector<double> NumbersIn(const TEquationTexts& texts, int numEq, char dec)
+{
+    std::vector<double> out;
+    for (int e = 1; e <= numEq && out.size() < 8; ++e) {
+        const std::string& t = texts[static_cast<std::size_t>(e - 1)];
+        for (std::size_t p = 0; p < t.size() && out.size() < 8;) {
+            const bool starts = std::isdigit(static_cast<unsigned char>(t[p]))
+                                && (p == 0 || !(std::isalnum(static_cast<unsigned char>(t[p - 1])) || t[p - 1] == '_'));
+            if (!starts) {
+                ++p;
+                continue;
+            }
+            std::string number;
+            for (; p < t.size() && (std::isdigit(static_cast<unsigned char>(t[p])) || t[p] == dec); ++p)
+                number += t[p] == dec ? '.' : t[p];
+            const double v = std::strtod(number.c_str(), nullptr);
+            if (std::isfinite(v) && std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
+        }
+    }
+    return out;
+}
+
 // muparser's own evaluation of equations 1..numEq, as the typed system
 // defines them: one parser for each, bound to the stage's state and to the
 // f found before it; a blank formula is 0 and so is every equation above numEq.
@@ -219,8 +246,10 @@ struct ReferenceRun {
     TStateVector state{}; // the stage's state; for the step's own, x the step starts from
 };
 
+// With meetFaults false the flags are not looked at: muparser evaluates what
+// && and || skip, and its faults there are no run's.
 ReferenceRun RunReference(MuparserSystem& reference, const TStateVector& init, int numEq, int numReturn,
-                          double low, double high, int steps)
+                          double low, double high, int steps, bool meetFaults)
 {
     ReferenceRun run;
     for (TStateVector& row : run.rows) row.fill(kUntouched);
@@ -245,6 +274,7 @@ ReferenceRun RunReference(MuparserSystem& reference, const TStateVector& init, i
     // false: the stage at v faulted, now recorded.
     auto stage = [&](const TStateVector& v, Slopes& k) {
         reference.Stage(v, h, k, flags);
+        if (!meetFaults) return true;
         for (int e = 1; e <= kMaxEquations; ++e)
             if (flags[e]) {
                 run.faulted = true;
@@ -259,7 +289,7 @@ ReferenceRun RunReference(MuparserSystem& reference, const TStateVector& init, i
     auto part = [&](int i, double x) {
         const int raised = std::fetestexcept(kFaults);
         std::feclearexcept(FE_ALL_EXCEPT);
-        if (!raised) return true;
+        if (!raised || !meetFaults) return true;
         run.faulted = true;
         run.flags = raised;
         run.component = i;
@@ -403,16 +433,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // Single stages where values meet, as comparisons care: every value 0,
-    // every value 1, and x at either end with the starting y's. Where ours
+    // every value 1, x at either end with the starting y's, and every value
+    // at each number the formulas write. Where ours
     // finds no fault the slopes are muparser's bit for bit; where it finds
     // one, muparser raises it in that equation.
     {
         volatile double width = high - low;
         const double h = std::isfinite(width) ? width / steps : 1.0;
-        TStateVector states[4] = {{}, {}, s.InitialValues, s.InitialValues};
+        std::vector<TStateVector> states(4, s.InitialValues);
+        states[0].fill(0.0);
         states[1].fill(1.0);
         states[2][0] = low;
         states[3][0] = high;
+        // Every value at each number the formulas write, as in x < 0.6.
+        for (double c : NumbersIn(formulas, numEq, sep == "," ? ',' : '.')) {
+            states.emplace_back();
+            states.back().fill(c);
+        }
         for (const TStateVector& v : states) {
             Slopes ours{}, theirs{};
             int faultAt = 0;
@@ -445,9 +482,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!generated.cancelled) {
         bool skips = false;
         for (int e = 1; e <= numEq; ++e) skips = skips || reference.SkipsIn(e);
-        const ReferenceRun expected = RunReference(reference, s.InitialValues, numEq, numReturn, low, high, steps);
+        const ReferenceRun expected =
+            RunReference(reference, s.InitialValues, numEq, numReturn, low, high, steps, !skips);
         if (ran) {
-            Check(!expected.faulted || skips);
+            Check(!expected.faulted);
             for (int r = 0; r <= numReturn; ++r)
                 Check(std::memcmp(&expected.rows[static_cast<std::size_t>(r)],
                                   &s.Solution[static_cast<std::size_t>(r)], sizeof(TStateVector)) == 0);
