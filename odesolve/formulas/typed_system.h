@@ -69,7 +69,9 @@ public:
     // SolveSystemRK4 over a table of these right-hand sides: the same rows
     // and the same faults, with each formula evaluated once per stage (an fj
     // is the value found earlier in the same stage) and the first faulting
-    // operation reported in evaluation order.
+    // operation reported in evaluation order, saying where: FormulaFault in a
+    // formula, StepFault in a stage value or the update ("y1 at x = 711"),
+    // and "UpperLimit - LowLimit" for a width beyond a double.
     void SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
                   double LowLimit, double UpperLimit, std::int32_t NumIntervals, TSolutionMatrix& Solution,
                   std::uint8_t& SolveError, TRunControl* control = nullptr,
