@@ -332,7 +332,9 @@ private:
         std::vector<Label> labels(n + 1);
         std::vector<bool> target(n + 1, false);
         for (const FormulaStep& s : p.steps)
-            if (s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero) target[static_cast<std::size_t>(s.arg)] = true;
+            if (s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::SkipIfZero
+                || s.op == FormulaOp::SkipIfNonZero)
+                target[static_cast<std::size_t>(s.arg)] = true;
         for (std::size_t i = 0; i < n; ++i) {
             const FormulaStep& s = p.steps[i];
             if (target[i]) {
@@ -407,6 +409,32 @@ private:
                 Flush();
                 jmp(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
                 break;
+            case FormulaOp::SkipIfZero:
+            case FormulaOp::SkipIfNonZero: {
+                Flush();
+                const int c = depth - 1;
+                const bool inRegister = c < stackRegs_;
+                const Xmm x = inRegister ? Xmm(stackBase_ + c) : xmm0;
+                if (!inRegister) movsd(xmm0, Home(c));
+                xorpd(scratch_, scratch_);
+                ucomisd(x, scratch_);
+                Label goOn, decided;
+                if (s.op == FormulaOp::SkipIfZero) {
+                    jp(goOn); // unordered: not 0
+                    jne(goOn);
+                } else {
+                    jp(decided);
+                    je(goOn);
+                    L(decided);
+                    movsd(scratch_, Const(1.0));
+                }
+                // The result, 0 (scratch is +0) or 1, in the left side's slot.
+                if (inRegister) movapd(x, scratch_);
+                else movsd(Home(c), scratch_);
+                jmp(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
+                L(goOn);
+                break;
+            }
             }
         }
         Flush();

@@ -91,6 +91,18 @@ double Walk(const FormulaProgram& program, const TStateVector& v, const double* 
             if (stack[--sp] == 0) i = static_cast<std::size_t>(s.arg) - 1;
             continue;
         case FormulaOp::Jump: i = static_cast<std::size_t>(s.arg) - 1; continue;
+        case FormulaOp::SkipIfZero:
+            if (stack[sp - 1] == 0) {
+                stack[sp - 1] = 0.0;
+                i = static_cast<std::size_t>(s.arg) - 1;
+            }
+            continue;
+        case FormulaOp::SkipIfNonZero:
+            if (stack[sp - 1] != 0) {
+                stack[sp - 1] = 1.0;
+                i = static_cast<std::size_t>(s.arg) - 1;
+            }
+            continue;
         case FormulaOp::Call: {
             sp -= s.arg;
             if constexpr (kChecked) asm volatile("" ::: "memory");
@@ -133,6 +145,69 @@ double Walk(const FormulaProgram& program, const TStateVector& v, const double* 
     return stack[0];
 }
 
+bool IsBinary(mu::ECmdCode code)
+{
+    switch (code) {
+    case mu::cmLE: case mu::cmGE: case mu::cmNEQ: case mu::cmEQ: case mu::cmLT: case mu::cmGT:
+    case mu::cmADD: case mu::cmSUB: case mu::cmMUL: case mu::cmDIV: case mu::cmPOW:
+    case mu::cmLAND: case mu::cmLOR:
+        return true;
+    default: return false;
+    }
+}
+
+// For each token where the right side of a && or || begins, that operator's
+// token: muparser evaluates both sides, C only what decides. Found from the
+// token where each value on the stack began. Empty for code it does not know
+// (the translation then refuses it).
+std::vector<std::vector<std::size_t>> RightSides(const mu::SToken* tokens, std::size_t count)
+{
+    std::vector<std::vector<std::size_t>> at(count);
+    std::vector<std::size_t> begins; // of each value on the stack
+    std::vector<std::size_t> conditions; // of each open a ? b : c
+    auto pop = [&](std::size_t& begin) {
+        if (begins.empty()) return false;
+        begin = begins.back();
+        begins.pop_back();
+        return true;
+    };
+    for (std::size_t t = 0; t < count; ++t) {
+        const mu::SToken& tok = tokens[t];
+        std::size_t a = 0, b = 0;
+        switch (tok.Cmd) {
+        case mu::cmEND: return at;
+        case mu::cmVAR:
+        case mu::cmVAL: begins.push_back(t); break;
+        case mu::cmFUNC: {
+            const int n = tok.Fun.argc >= 0 ? tok.Fun.argc : -tok.Fun.argc;
+            std::size_t first = t;
+            for (int i = 0; i < n; ++i)
+                if (!pop(first)) return {};
+            begins.push_back(first);
+            break;
+        }
+        case mu::cmIF:
+            if (!pop(a)) return {};
+            conditions.push_back(a);
+            break;
+        case mu::cmELSE:
+            if (!pop(a)) return {};
+            break;
+        case mu::cmENDIF:
+            if (!pop(a) || conditions.empty()) return {};
+            begins.push_back(conditions.back());
+            conditions.pop_back();
+            break;
+        default:
+            if (!IsBinary(tok.Cmd) || !pop(b) || !pop(a)) return {};
+            if (tok.Cmd == mu::cmLAND || tok.Cmd == mu::cmLOR) at[b].push_back(t);
+            begins.push_back(a);
+            break;
+        }
+    }
+    return at;
+}
+
 } // namespace
 
 FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* state, const double* found,
@@ -147,9 +222,19 @@ FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* stat
     // that we leave out.
     std::vector<std::int32_t> index(count + 1, 0);
     std::size_t end = count;
+    const std::vector<std::vector<std::size_t>> rightSides = RightSides(tokens, count);
     for (std::size_t t = 0; t < count; ++t) {
         index[t] = static_cast<std::int32_t>(program.steps.size());
         const mu::SToken& tok = tokens[t];
+        if (t < rightSides.size()) {
+            // The left side is on top: skip to past the operator when it decides.
+            for (const std::size_t op : rightSides[t]) {
+                FormulaStep skip;
+                skip.op = tokens[op].Cmd == mu::cmLAND ? FormulaOp::SkipIfZero : FormulaOp::SkipIfNonZero;
+                skip.arg = static_cast<std::int32_t>(op) + 1;
+                program.steps.push_back(skip);
+            }
+        }
         FormulaStep step;
         switch (tok.Cmd) {
         case mu::cmEND: end = t; break;
@@ -214,7 +299,8 @@ FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* stat
     };
     for (std::size_t i = 0; i < program.steps.size(); ++i) {
         FormulaStep& s = program.steps[i];
-        if (s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::Jump) {
+        const bool skips = s.op == FormulaOp::SkipIfZero || s.op == FormulaOp::SkipIfNonZero;
+        if (s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::Jump || skips) {
             const std::int32_t muTarget = s.arg;
             if (muTarget < 0 || static_cast<std::size_t>(muTarget) > count) Unknown();
             s.arg = index[static_cast<std::size_t>(muTarget)];
@@ -245,6 +331,11 @@ FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* stat
         case FormulaOp::Jump:
             land(s.arg, depth);
             reached = false;
+            break;
+        case FormulaOp::SkipIfZero:
+        case FormulaOp::SkipIfNonZero:
+            if (depth < 1) Unknown();
+            land(s.arg, depth); // the left side stays, as the result
             break;
         default:
             if (depth < 2) Unknown();

@@ -40,6 +40,11 @@ enum class FormulaOp : std::uint8_t {
     CallMany,   // pop arg values, push fn(&first, arg)
     JumpIfZero, // pop; when it is 0, go on at step arg
     Jump,       // go on at step arg
+    // The left side of && or || on top: when it decides the result, as in C,
+    // it becomes that result (0 or 1) and the right side is skipped, going on
+    // at step arg, past the And or Or.
+    SkipIfZero,    // for &&
+    SkipIfNonZero, // for || (NaN is not zero)
 };
 
 struct FormulaStep {
@@ -94,6 +99,24 @@ public:
 private:
     int equation_;
     TStateVector state_;
+};
+
+// A fault in a step's own arithmetic, outside the formulas: of component
+// `Component()` (y1..y10, or 0 for x) in a stage value or in the update of the
+// step from `X()`; its message is the fault's own.
+class StepFault : public platform::FloatError {
+public:
+    // where: what the message names before the fault, e.g. "y1 at x = 711".
+    StepFault(platform::FloatFault fault, int component, double x, const std::string& where)
+        : FloatError(fault, where), component_(component), x_(x)
+    {
+    }
+    int Component() const noexcept { return component_; }
+    double X() const noexcept { return x_; }
+
+private:
+    int component_;
+    double x_;
 };
 
 // The program's value at the state v. checked: the status flags are tested

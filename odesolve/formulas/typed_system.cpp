@@ -140,11 +140,21 @@ std::string CharacterAt(const std::string& text, std::size_t p)
     return Joined({"the character \"", std::string_view(text).substr(p, length), "\" at ", PositionText(text, p)});
 }
 
-// Plain ASCII only, every name known, fj only below eq, no assignment, the
-// formula's decimal separator; throws the first fault found.
-void ScanFormula(int eq, const std::string& text, char dec, const std::set<std::string>& known)
+// x, y1..y10 or f1..f9: what a starting value cannot name.
+bool IsVariable(const std::string& name)
 {
-    const std::string who = EquationName(eq) + ": ";
+    if (name == "x") return true;
+    for (int i = 1; i <= kMaxEquations; ++i)
+        if (name == Indexed("y", i) || (i < kMaxEquations && name == Indexed("f", i))) return true;
+    return false;
+}
+
+// Plain ASCII only, every name known, fj only below eq, no assignment, the
+// formula's decimal separator; throws the first fault found after who.
+// eq 0: a starting value, which names no variable.
+void ScanFormula(const std::string& who, int eq, const std::string& text, char dec,
+                 const std::set<std::string>& known)
+{
     for (std::size_t p = 0; p < text.size();) {
         const char c = text[p];
         if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
@@ -160,7 +170,10 @@ void ScanFormula(int eq, const std::string& text, char dec, const std::set<std::
             std::size_t end = p;
             while (end < text.size() && IsNameChar(text[end])) ++end;
             const std::string name = text.substr(p, end - p);
-            if (const int j = FNumber(name); j >= 1 && j <= kMaxEquations - 1) {
+            if (eq == 0 && IsVariable(name)) {
+                throw platform::Error(who + "a starting value cannot use " + Quoted(name)
+                                      + "; it may hold numbers, constants and functions");
+            } else if (const int j = FNumber(name); j >= 1 && j <= kMaxEquations - 1) {
                 if (j >= eq)
                     throw platform::Error(who + "\"" + name + "\" refers to equation " + std::to_string(j)
                                           + "; a formula can use only the f of equations below its own");
@@ -225,7 +238,114 @@ std::string ParserFault(const mu::Parser::exception_type& e, const std::string& 
     }
 }
 
+// Names a formula may use, besides f1..f9.
+std::set<std::string> KnownNames()
+{
+    std::set<std::string> known{"x", "pi"};
+    for (int i = 1; i <= kMaxEquations; ++i) known.insert(Indexed("y", i));
+    mu::Parser probe;
+    for (const auto& [name, fun] : probe.GetFunDef()) known.insert(name);
+    for (const auto& [name, value] : probe.GetConst()) known.insert(name);
+    return known;
+}
+
+// A parser that reads a formula as every evaluation here does: constants
+// unfolded, so that their faults show; the C library's functions; pi to
+// the last digit (the library's own _pi stops at 13).
+void Configure(mu::Parser& parser, char dec, char arg)
+{
+    parser.EnableOptimizer(false);
+    UseSeparators(parser, dec, arg);
+    for (const auto& [name, function] : kFunctions) parser.DefineFun(name, function);
+    parser.DefineFun("atan2", Atan2);
+    for (const char* name : {"pi", "_pi"}) parser.DefineConst(name, 3.141592653589793238462643);
+}
+
+// Whether a text that is neither a number nor a formula was meant as a
+// formula: it holds an operator, a parenthesis or a name formulas know.
+// Else it is reported as the number it looks like ("'1,5' is not ...").
+bool MeantAsFormula(const std::string& text, const std::string& sep, const std::set<std::string>& known)
+{
+    const char dec = DecimalChar(sep);
+    for (std::size_t p = 0; p < text.size();) {
+        const char c = text[p];
+        if (!sep.empty() && text.compare(p, sep.size(), sep) == 0) {
+            p += sep.size(); // the locale's own, as a number is written
+        } else if (IsNumberStart(text, p, dec)) {
+            p = NumberEnd(text, p, dec);
+        } else if (IsNameStart(c)) {
+            std::size_t end = p;
+            while (end < text.size() && IsNameChar(text[end])) ++end;
+            const std::string name = text.substr(p, end - p);
+            if (known.count(name) || IsVariable(name)) return true;
+            p = end;
+        } else if (c == ' ' || c == '.' || c == ',' || c == '+' || c == '-') {
+            ++p;
+        } else {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A formula without variables, checked as a right-hand side is and
+// evaluated once by the checked walk, which names the first fault.
+double StartingFormula(const std::string& text, const std::string& box, const std::string& sep,
+                       const std::set<std::string>& known)
+{
+    const std::string who = box + ": ";
+    const char dec = DecimalChar(sep);
+    const char arg = ArgumentChar(sep);
+    ScanFormula(who, 0, text, dec, known);
+    std::array<double, kMaxEquations + 1> unbound{};
+    platform::fp::FaultScope scope; // the trial's flags are not the caller's
+    FormulaProgram program;
+    try {
+        mu::Parser parser;
+        Configure(parser, dec, arg);
+        parser.SetExpr(text);
+        parser.Eval();
+        if (parser.GetNumResults() != 1)
+            throw platform::Error(who + "one value expected; \"" + std::string(1, arg)
+                                  + "\" separates values only inside a function's parentheses");
+        program = TranslateFormula(parser, unbound.data(), unbound.data(), 0);
+    } catch (const mu::Parser::exception_type& e) {
+        throw platform::Error(who + ParserFault(e, text));
+    } catch (const platform::Error& e) {
+        if (std::string(e.what()).rfind(who, 0) == 0) throw;
+        throw platform::Error(who + e.what());
+    }
+    FormulaStorage storage(program.depth);
+    platform::fp::ClearFaults();
+    try {
+        return WalkFormulaChecked(program, TStateVector{}, storage.Found(), storage.Stack());
+    } catch (const platform::FloatError& e) {
+        throw platform::FloatError(e.fault(), box);
+    }
+}
+
 } // namespace
+
+double ReadStartingValue(const std::string& text, const std::string& box, const std::string& sep)
+{
+    std::string notANumber;
+    try {
+        return platform::StrToFloat(text, sep); // a plain number as ever
+    } catch (const platform::FloatError& e) {
+        throw platform::FloatError(e.fault(), box);
+    } catch (const platform::ConversionError& e) {
+        notANumber = e.what();
+    }
+    const std::set<std::string> known = KnownNames();
+    try {
+        return StartingFormula(text, box, sep, known);
+    } catch (const platform::FloatError&) {
+        throw;
+    } catch (const platform::Error&) {
+        if (MeantAsFormula(text, sep, known)) throw;
+        throw platform::ConversionError(box + ": " + notANumber);
+    }
+}
 
 TEquationTexts BuiltInFormulas(const std::string& sep)
 {
@@ -247,13 +367,15 @@ std::string FormulaHelp(const std::string& sep)
     const std::string dec(1, DecimalChar(sep)), arg(1, ArgumentChar(sep));
     return "Names: x, y1 ... y10, and f1 ... f9 for the value of a lower-numbered equation "
            "at the same point (in y3', f1 and f2). Equations above NumEq take no part.\n"
-           "Operators: + - * / ^ (power), comparisons (< <= > >= == !=, 1 when true), && || "
+           "Operators: + - * / ^ (power), comparisons (< <= > >= == !=, 1 when true), && and || "
+           "(as in C, the right side only when the left does not decide: x != 0 && 1/x > 2 is 0 at x = 0) "
            "and a ? b : c; numbers as 2" + dec + "5 or 1e-3.\n"
            "Functions, as in C: sin cos tan asin acos atan sinh cosh tanh asinh acosh atanh (radians), "
            "atan2(y" + arg + " x), exp, ln and log (natural), log10, log2, sqrt, abs, "
            "sign (-1, 0 or 1), rint (to the nearest whole number, halves to even), "
            "and min max sum avg of values separated by \"" + arg + "\".\n"
-           "Constants: pi, _e. An empty formula is 0.";
+           "Constants: pi, _e. An empty formula is 0. A starting value is a number or a formula "
+           "without x, y or f, such as pi/2.";
 }
 
 TypedSystem::~TypedSystem() = default;
@@ -263,14 +385,7 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, in
 {
     const char dec = DecimalChar(sep);
     const char arg = ArgumentChar(sep);
-    // Names a formula may use, besides x, y1..y10 and f1..f9.
-    std::set<std::string> known{"x", "pi"};
-    for (int i = 1; i <= kMaxEquations; ++i) known.insert(Indexed("y", i));
-    {
-        mu::Parser probe;
-        for (const auto& [name, fun] : probe.GetFunDef()) known.insert(name);
-        for (const auto& [name, value] : probe.GetConst()) known.insert(name);
-    }
+    const std::set<std::string> known = KnownNames();
 
     // What the parser's variables are bound to while checking; the programs
     // name them by slot, so nothing here is read after the constructor.
@@ -289,16 +404,11 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, in
             first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') + 1 - first);
         if (trimmed.empty() || trimmed == "0") continue; // 0, which no evaluation needs to compute
 
-        ScanFormula(eq, text, dec, known);
+        ScanFormula(who, eq, text, dec, known);
         if (text.size() > kMaxFormulaChars) throw platform::Error(who + TooLong());
         mu::Parser parser;
         try {
-            parser.EnableOptimizer(false); // folding constants would hide their faults
-            UseSeparators(parser, dec, arg);
-            for (const auto& [name, function] : kFunctions) parser.DefineFun(name, function);
-            parser.DefineFun("atan2", Atan2);
-            // The library's own _pi stops at 13 digits.
-            for (const char* name : {"pi", "_pi"}) parser.DefineConst(name, 3.141592653589793238462643);
+            Configure(parser, dec, arg);
             parser.DefineVar("x", &state[0]);
             for (int i = 1; i <= kMaxEquations; ++i)
                 parser.DefineVar(Indexed("y", i), &state[static_cast<std::size_t>(i)]);
@@ -340,6 +450,19 @@ struct TypedSystem::StageEval {
     static constexpr bool kXOnGrid = true; // formulas may read x: no drift from the grid
     const TypedSystem& system;
     FormulaStorage& storage;
+
+    // What the replay finds in the step's own arithmetic names its
+    // component and the x the step starts from.
+    [[noreturn]] void ThrowStepFault(platform::FloatFault fault, int i, double x) const
+    {
+        throw StepFault(fault, i, x,
+                        Joined({i == 0 ? std::string("x") : Indexed("y", i), " at x = ",
+                                platform::FloatToStr(x, system.separator_)}));
+    }
+    [[noreturn]] void ThrowWidthFault(platform::FloatFault fault) const
+    {
+        throw platform::FloatError(fault, "UpperLimit - LowLimit");
+    }
 
     template <class A>
     [[gnu::always_inline]] void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const

@@ -27,6 +27,12 @@ TEquationTexts BuiltInFormulas(const std::string& decimalSeparator);
 // "0" for every starting value.
 TEquationTexts BuiltInStartingValues(const std::string& decimalSeparator);
 
+// A starting value's text: a plain number, read as StrToFloat reads it, or
+// else a formula without variables (numbers, pi, _e, the functions:
+// "sqrt(1.1/0.9)"), evaluated once. A bad text, a formula naming x, a y or
+// an f, and a fault throw platform's errors naming box ("y1(x0): ...").
+double ReadStartingValue(const std::string& text, const std::string& box, const std::string& decimalSeparator);
+
 // Names a formula may use, for the help text beside the boxes.
 std::string FormulaHelp(const std::string& decimalSeparator);
 
@@ -80,7 +86,9 @@ public:
     // SolveSystemRK4 over a table of these right-hand sides: the same rows
     // and the same faults, with each formula evaluated once per stage (an fj
     // is the value found earlier in the same stage) and the first faulting
-    // operation reported in evaluation order.
+    // operation reported in evaluation order, saying where: FormulaFault in a
+    // formula, StepFault in a stage value or the update ("y1 at x = 711"),
+    // and "UpperLimit - LowLimit" for a width beyond a double.
     void SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
                   double LowLimit, double UpperLimit, std::int32_t NumIntervals, TSolutionMatrix& Solution,
                   std::uint8_t& SolveError, TRunControl* control = nullptr,

@@ -42,13 +42,36 @@ void IntegratorSession::ResetInputs()
     FormulaTexts = {};
 }
 
+namespace {
+
+// read(), a box's value; its fault names the box when `named`.
+template <class Read>
+auto Boxed(bool named, const char* box, Read read)
+{
+    if (!named) return read();
+    try {
+        return read();
+    } catch (const platform::FloatError& e) {
+        throw platform::FloatError(e.fault(), box);
+    }
+}
+
+} // namespace
+
 void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, const std::string& sep)
 {
-    LowLimit = platform::StrToFloat(texts[0], sep);
-    UpperLimit = platform::StrToFloat(texts[1], sep);
-    NumIntervals = ReadCount(texts[2], "NumIntervals", sep);
-    NumReturn = ReadCount(texts[3], "NumReturn", sep);
-    NumEq = ReadCount(texts[4], "NumEq", sep);
+    ReadInputs(texts, sep, BuiltInFormulas(sep));
+}
+
+void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, const std::string& sep,
+                                   const TEquationTexts& formulas)
+{
+    const bool named = formulas != BuiltInFormulas(sep);
+    LowLimit = Boxed(named, "LowLimit", [&] { return platform::StrToFloat(texts[0], sep); });
+    UpperLimit = Boxed(named, "UpperLimit", [&] { return platform::StrToFloat(texts[1], sep); });
+    NumIntervals = Boxed(named, "NumIntervals", [&] { return ReadCount(texts[2], "NumIntervals", sep); });
+    NumReturn = Boxed(named, "NumReturn", [&] { return ReadCount(texts[3], "NumReturn", sep); });
+    NumEq = Boxed(named, "NumEq", [&] { return ReadCount(texts[4], "NumEq", sep); });
     InitialValues[0] = LowLimit;
     // The state has room for 50 dependent values, whatever NumEq says.
     const std::int32_t last = std::min<std::int32_t>(NumEq, 50);
@@ -66,13 +89,7 @@ void IntegratorSession::ReadEquations(const TEquationTexts& formulas, const TEqu
         std::string box = "y";
         box += std::to_string(i + 1);
         box += "(x0)";
-        try {
-            starts[i] = platform::StrToFloat(startingValues[i], sep);
-        } catch (const platform::FloatError& e) {
-            throw platform::FloatError(e.fault(), box);
-        } catch (const platform::ConversionError& e) {
-            throw platform::ConversionError(box + ": " + e.what());
-        }
+        starts[i] = ReadStartingValue(startingValues[i], box, sep);
     }
 
     if (typed) {

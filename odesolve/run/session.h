@@ -38,10 +38,16 @@ struct IntegratorSession {
     // Edit1..Edit5 in order; stops with the error of the first bad text, the
     // inputs read before it keeping their new values.
     void ReadInputs(const std::array<std::string, 5>& texts, const std::string& decimalSeparator);
+    // The same for a run of these formulas: when they are typed (not the
+    // built-in model's), a fault names its box ("UpperLimit: Floating point
+    // overflow"); the built-in model's keep their own messages.
+    void ReadInputs(const std::array<std::string, 5>& texts, const std::string& decimalSeparator,
+                    const TEquationTexts& formulas);
 
     // After ReadInputs: the formulas up to NumEq, then the ten starting values
-    // of y1..y10, stopping with the error of the first bad one, which names its
-    // box ("y2(x0): ..."). The built-in model's own formulas keep the built-in model.
+    // of y1..y10 (numbers, or formulas without variables: ReadStartingValue),
+    // stopping with the error of the first bad one, which names its box
+    // ("y2(x0): ..."). The built-in model's own formulas keep the built-in model.
     void ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
                        const std::string& decimalSeparator);
 

@@ -104,6 +104,33 @@ concept ChoosesXOnGrid = Eval::kXOnGrid;
 template <class Eval>
 using XRuleOf = std::conditional_t<ChoosesXOnGrid<Eval>, XOnGrid, XByAddition>;
 
+// An evaluator may name the faults of the step's own arithmetic, found by
+// the replay: ThrowStepFault(fault, i, x) for component i (0: x) of a stage
+// value or of the update in the step from x, ThrowWidthFault(fault) for
+// UpperLimit - LowLimit. Without them those faults are reported bare.
+template <class Eval>
+concept NamesStepFaults = requires(const Eval& e, platform::FloatFault f) {
+    e.ThrowStepFault(f, 1, 0.0);
+    e.ThrowWidthFault(f);
+};
+
+// f(), component i's arithmetic in the step from x; in the replay of an
+// evaluator that names the step's faults, a fault names i and x.
+template <class A, class Eval, class F>
+[[gnu::always_inline]] inline double StepValue(const Eval& eval, int i, double x, F f)
+{
+    if constexpr (std::is_same_v<A, platform::fp::CheckedArith> && NamesStepFaults<Eval>) {
+        try {
+            return f();
+        } catch (const platform::FloatError& e) {
+            eval.ThrowStepFault(e.fault(), i, x);
+        }
+    } else {
+        (void)eval, (void)i, (void)x;
+        return f();
+    }
+}
+
 // next := the state one step of size h after cur, step n of the run, its x
 // by the rule xs. The end's x is found where the stepping first needs it,
 // after the first two stages, so that a replay meets the faults in their
@@ -114,25 +141,32 @@ inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, dou
                     const XRule& xs, std::int64_t n, Count count, const Eval& eval)
 {
     TStateVector& s = w.stage;
+    const double x = cur[0];
     eval.template EvalDerivatives<A>(cur, h, w.k1);
-    s[0] = A::Add(cur[0], half);
-    count.ForEach([&](int i) { s[i] = A::Add(cur[i], A::Mul(0.5, w.k1[i])); });
+    s[0] = StepValue<A>(eval, 0, x, [&] { return A::Add(cur[0], half); });
+    count.ForEach([&](int i) {
+        s[i] = StepValue<A>(eval, i, x, [&] { return A::Add(cur[i], A::Mul(0.5, w.k1[i])); });
+    });
     eval.template EvalDerivatives<A>(s, h, w.k2);
-    count.ForEach([&](int i) { s[i] = A::Add(cur[i], A::Mul(0.5, w.k2[i])); });
+    count.ForEach([&](int i) {
+        s[i] = StepValue<A>(eval, i, x, [&] { return A::Add(cur[i], A::Mul(0.5, w.k2[i])); });
+    });
     eval.template EvalDerivatives<A>(s, h, w.k3);
-    const double xEnd = xs.template At<A>(n, cur[0]);
+    const double xEnd = StepValue<A>(eval, 0, x, [&] { return xs.template At<A>(n, cur[0]); });
     s[0] = xEnd;
-    count.ForEach([&](int i) { s[i] = A::Add(cur[i], w.k3[i]); });
+    count.ForEach([&](int i) { s[i] = StepValue<A>(eval, i, x, [&] { return A::Add(cur[i], w.k3[i]); }); });
     eval.template EvalDerivatives<A>(s, h, w.k4);
     next[0] = xEnd;
     count.ForEach([&](int i) {
-        const double twoK2 = A::Mul(2.0, w.k2[i]);
-        const double a = A::Add(w.k1[i], twoK2);
-        const double twoK3 = A::Mul(2.0, w.k3[i]);
-        const double b = A::Add(a, twoK3);
-        const double c = A::Add(b, w.k4[i]);
-        const double d = A::Div(c, 6.0);
-        next[i] = A::Add(cur[i], d);
+        next[i] = StepValue<A>(eval, i, x, [&] {
+            const double twoK2 = A::Mul(2.0, w.k2[i]);
+            const double a = A::Add(w.k1[i], twoK2);
+            const double twoK3 = A::Mul(2.0, w.k3[i]);
+            const double b = A::Add(a, twoK3);
+            const double c = A::Add(b, w.k4[i]);
+            const double d = A::Div(c, 6.0);
+            return A::Add(cur[i], d);
+        });
     });
 }
 
@@ -268,7 +302,16 @@ void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValu
     if (SolveError != kSolveOk) return;
 
     FaultScope scope;
-    const double width = CheckedArith::Sub(UpperLimit, LowLimit);
+    double width = 0.0;
+    if constexpr (NamesStepFaults<Eval>) {
+        try {
+            width = CheckedArith::Sub(UpperLimit, LowLimit);
+        } catch (const platform::FloatError& e) {
+            eval.ThrowWidthFault(e.fault());
+        }
+    } else {
+        width = CheckedArith::Sub(UpperLimit, LowLimit);
+    }
     const double h = CheckedArith::Div(width, static_cast<double>(NumIntervals));
 
     TSolutionMatrix rows;

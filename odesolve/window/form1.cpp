@@ -212,8 +212,8 @@ void TForm1::Button1Click()
                                            Edit3->text().toStdString(), Edit4->text().toStdString(),
                                            Edit5->text().toStdString()};
     state_.ResetInputs();
-    state_.ReadInputs(texts, sep);
     Equations->FollowSeparator(sep);
+    state_.ReadInputs(texts, sep, Equations->Formulas());
     state_.ReadEquations(Equations->Formulas(), Equations->StartingValues(), sep);
 
     // Filled as the run goes; the plot keeps it only if the run succeeds.

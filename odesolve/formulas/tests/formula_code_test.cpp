@@ -320,7 +320,68 @@ INSTANTIATE_TEST_SUITE_P(Table, FaultPlace, ::testing::Values(
     WhereCase{"second_stage", System({"1 / (x - 0.05)"}), 1, 0.05, 0.05},
     WhereCase{"fourth_stage", System({"1", "2", "1 / (x - 0.1)"}), 3, 0.1, 0.1},
     WhereCase{"later_step", System({"1", "x < 0.42 ? 1 : 1 / 0"}), 2, 0.42, 0.46},
-    WhereCase{"tenth_equation", System({"0", "0", "0", "0", "0", "0", "0", "0", "0", "ln(0)"}), 10, 0.0, 0.0}));
+    WhereCase{"tenth_equation", System({"0", "0", "0", "0", "0", "0", "0", "0", "0", "ln(0)"}), 10, 0.0, 0.0},
+    // f1 is 0.5 first at the last stage of the fifth step: the replay's own
+    // f1, not a value left from another stage.
+    WhereCase{"found_value_in_replay", System({"x", "1 / (f1 - 0.5)"}), 2, 0.5, 0.5},
+    WhereCase{"found_value_in_replay_with_calls", System({"x + sin(0)", "1 / (f1 - 0.5)"}), 2, 0.5, 0.5}));
+
+struct LogicCase {
+    const char* formula;
+    double x;
+    double value; // or, when fault is set, the fault
+    std::optional<FloatFault> fault;
+};
+
+void PrintTo(const LogicCase& c, std::ostream* os) { *os << c.formula << " at x = " << c.x; }
+
+class ShortCircuit : public ::testing::TestWithParam<LogicCase> {};
+
+// && and || evaluate their right side only when the left does not decide,
+// as C's do: what is skipped raises no fault. The value is muparser's.
+TEST_P(ShortCircuit, TheRightSideFaultsOnlyWhenEvaluated)
+{
+    const LogicCase& c = GetParam();
+    TStateVector v{};
+    v[0] = c.x;
+    v[1] = 2.0;
+    for (const Evaluation evaluation : {Evaluation::GeneratedWherePossible, Evaluation::Walk}) {
+        // Alone, and with a library call, which the generated code compiles otherwise.
+        for (const std::string& texts : {std::string(c.formula), "(" + std::string(c.formula) + ") + sin(0)"}) {
+            const TypedSystem system(System({texts}), ".", evaluation);
+            const StageResult r = OurStage(system, v, 1.0);
+            EXPECT_EQ(r.fault, c.fault) << texts;
+            if (!c.fault) {
+                EXPECT_TRUE(SameBits(r.k[1], c.value)) << texts << ": " << r.k[1];
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShortCircuit, ::testing::Values(
+    LogicCase{"x != 0 && 1/x > 2", 0.0, 0.0, std::nullopt},
+    LogicCase{"x != 0 && 1/x > 2", 0.25, 1.0, std::nullopt},
+    LogicCase{"x == 0 || 1/x > 2", 0.0, 1.0, std::nullopt},
+    LogicCase{"x == 0 || 1/x > 2", 1.0, 0.0, std::nullopt},
+    LogicCase{"x && 1/x", 0.0, 0.0, std::nullopt},
+    LogicCase{"-x && 1/x", 0.0, 0.0, std::nullopt}, // +0, as 0 && 1 gives
+    LogicCase{"x || sqrt(-1)", 0.5, 1.0, std::nullopt},
+    LogicCase{"(0/0 || 1/0) + 1", 0.0, 0.0, FloatFault::InvalidOperation}, // the left side is evaluated
+    LogicCase{"sqrt(x - 1) || 1/0", 0.0, 0.0, FloatFault::InvalidOperation},
+    LogicCase{"1 && 1/x", 0.0, 0.0, FloatFault::DivisionByZero},
+    LogicCase{"0 || 1/x", 0.0, 0.0, FloatFault::DivisionByZero},
+    LogicCase{"x != 0 && 1e308 * 10", 1.0, 0.0, FloatFault::Overflow},
+    // Chains, nesting, and the sides as whole expressions.
+    LogicCase{"x && 1/x && ln(x)", 0.0, 0.0, std::nullopt},
+    LogicCase{"x == 0 || 1/x || ln(x)", 0.0, 1.0, std::nullopt},
+    LogicCase{"(x != 0 && 1/x > 2) || y1 > 1", 0.0, 1.0, std::nullopt},
+    LogicCase{"x && (1/x > 2 || ln(x))", 0.0, 0.0, std::nullopt},
+    LogicCase{"(x ? 1 : 0) && 1/x", 0.0, 0.0, std::nullopt},
+    LogicCase{"x && (x > 1 ? 1/x : ln(x))", 0.0, 0.0, std::nullopt},
+    LogicCase{"x > 0 ? 1 : x == 0 || 1/x", 0.0, 1.0, std::nullopt},
+    LogicCase{"max(x && 1/x, 3, x == 0 || 0/0)", 0.0, 3.0, std::nullopt},
+    LogicCase{"y1 + (x && sin(1/x)) * 10", 0.0, 2.0, std::nullopt},
+    LogicCase{"2 ^ (x == 0 || ln(x))", 0.0, 2.0, std::nullopt}));
 
 // Copies of one session run at once, each with storage of its own, give
 // the rows of a lone run.

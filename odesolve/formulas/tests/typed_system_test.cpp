@@ -424,7 +424,111 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusesEquations, ::testing::Values(
     StartCase{Formulas({"y1", "y2", "q"}), Starts({"bad"}), "y3': unknown name \"q\""},
     // Above NumEq (3) a formula is not checked; every starting value is.
     StartCase{Formulas({"y1", "y2", "y3", "y4", "y5", "y6", "y7", "y8", "y9", "q"}), Starts({"bad"}),
-              "y1(x0): 'bad' is not a valid floating point value"}));
+              "y1(x0): 'bad' is not a valid floating point value"},
+    // A formula as a starting value: no variables, its faults and errors named after the box.
+    StartCase{Formulas({"y1"}), Starts({"x"}),
+              "y1(x0): a starting value cannot use \"x\"; it may hold numbers, constants and functions"},
+    StartCase{Formulas({"y1"}), Starts({"0", "2 * y1"}),
+              "y2(x0): a starting value cannot use \"y1\"; it may hold numbers, constants and functions"},
+    StartCase{Formulas({"y1"}), Starts({"sin(f1)"}),
+              "y1(x0): a starting value cannot use \"f1\"; it may hold numbers, constants and functions"},
+    StartCase{Formulas({"y1"}), Starts({"pi/"}), "y1(x0): a value is missing at the end"},
+    StartCase{Formulas({"y1"}), Starts({"sqrt(2"}), "y1(x0): a \")\" is missing at the end"},
+    StartCase{Formulas({"y1"}), Starts({"foo(2)"}), "y1(x0): unknown name \"foo\""},
+    StartCase{Formulas({"y1"}), Starts({"2 * 1,5"}),
+              "y1(x0): one value expected; \",\" separates values only inside a function's parentheses"},
+    StartCase{Formulas({"y1"}), Starts({"\xc2\xbd"}),
+              "y1(x0): the character \"\xc2\xbd\" at position 1 cannot be used in a formula"},
+    // What is neither and looks like a number is told as a number.
+    StartCase{Formulas({"y1"}), Starts({"1 2"}), "y1(x0): '1 2' is not a valid floating point value"},
+    StartCase{Formulas({"y1"}), Starts({"1.5.2"}), "y1(x0): '1.5.2' is not a valid floating point value"},
+    StartCase{Formulas({"y1"}), Starts({"-1,5"}), "y1(x0): '-1,5' is not a valid floating point value"},
+    StartCase{Formulas({"y1"}), Starts({"2e+"}), "y1(x0): '2e+' is not a valid floating point value"}));
+
+// A starting value's fault, the first of its formula, names its box (apart:
+// found from the status flags).
+class StartingValueFault : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(StartingValueFault, NamesItsBox)
+{
+    const StartCase& c = GetParam();
+    IntegratorSession s;
+    s.ResetInputs();
+    s.ReadInputs({"0", "1", "10", "5", "3"}, ".");
+    try {
+        s.ReadEquations(c.formulas, c.starts, ".");
+        FAIL() << "accepted";
+    } catch (const platform::FloatError& e) {
+        EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(s.Typed, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartingValueFault, ::testing::Values(
+    StartCase{Formulas({"y1"}), Starts({"1/0"}), "y1(x0): Floating point division by zero"},
+    StartCase{Formulas({"y1"}), Starts({"0", "0", "exp(1000)"}), "y3(x0): Floating point overflow"},
+    StartCase{Formulas({"y1"}), Starts({"0/0 + 1/0"}), "y1(x0): Invalid floating point operation"},
+    StartCase{Formulas({"y1"}), Starts({"0", "sqrt(-1) + 1/0"}), "y2(x0): Invalid floating point operation"}));
+
+// The locale's own separator, which formulas do not take, is a number's.
+TEST(RefusesEquations, ANumberInTheLocalesFormIsToldAsANumber)
+{
+    const std::string sep = "\xd9\xab"; // Arabic
+    try {
+        ReadStartingValue("1" + sep + "5" + sep, "y1(x0)", sep);
+        FAIL() << "accepted";
+    } catch (const platform::ConversionError& e) {
+        EXPECT_EQ(e.what(), "y1(x0): '1" + sep + "5" + sep + "' is not a valid floating point value");
+    }
+}
+
+struct StartValueCase {
+    const char* sep;
+    const char* text;
+    double value;
+};
+
+void PrintTo(const StartValueCase& c, std::ostream* os) { *os << c.text; }
+
+class StartingValue : public ::testing::TestWithParam<StartValueCase> {};
+
+// A number as ever, bit for bit, or a formula without variables worked out
+// once; the run starts from it.
+TEST_P(StartingValue, IsANumberOrAFormulaWithoutVariables)
+{
+    const StartValueCase& c = GetParam();
+    TEquationTexts starts = BuiltInStartingValues(c.sep);
+    starts[1] = c.text;
+    IntegratorSession s = Read({"0", "1", "1", "1", "2"}, Formulas({"0", "0"}, c.sep), starts, c.sep);
+    EXPECT_EQ(std::memcmp(&s.InitialValues[2], &c.value, sizeof c.value), 0) << s.InitialValues[2];
+    s.Solve();
+    EXPECT_EQ(std::memcmp(&s.Solution[1][2], &c.value, sizeof c.value), 0) << s.Solution[1][2];
+}
+
+// The library's, at run time.
+double Sqrt(double v)
+{
+    volatile double x = v;
+    return std::sqrt(x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StartingValue, ::testing::Values(
+    StartValueCase{".", "0.1", 0.1},
+    StartValueCase{".", " -2.5e-310 ", -2.5e-310},
+    StartValueCase{".", "+7", 7.0},
+    StartValueCase{".", "1e-400", 0.0},
+    StartValueCase{",", "1,5", 1.5},
+    StartValueCase{"\xd9\xab", "1\xd9\xab" "5", 1.5},
+    StartValueCase{".", "pi/2", 3.141592653589793 / 2},
+    StartValueCase{".", "2*pi", 2 * 3.141592653589793},
+    StartValueCase{".", "sqrt(1.1/0.9)", Sqrt(1.1 / 0.9)},
+    StartValueCase{".", "1-0.9", 1.0 - 0.9},
+    StartValueCase{",", "1-0,9", 1.0 - 0.9},
+    StartValueCase{"\xd9\xab", "1-0.9", 1.0 - 0.9},
+    StartValueCase{",", "max(1,5; 2)", 2.0},
+    StartValueCase{".", "-_e", -2.718281828459045},
+    StartValueCase{".", "0 && 1/0", 0.0},
+    StartValueCase{".", "(1 < 2) * 3", 3.0}));
 
 } // namespace
 
@@ -523,7 +627,10 @@ INSTANTIATE_TEST_SUITE_P(Table, TypedX, ::testing::Values(
     GridCase{"zero_to_ten", {"0", "10", "1000", "20", "2"}, Multiples(0.5, 20)},
     GridCase{"negative_interval", {"0", "-3", "300", "6", "2"}, Multiples(-0.5, 6)},
     GridCase{"sevenths", {"1", "2", "49", "1", "2"}, {1.0, 2.0}},
-    GridCase{"far_from_zero", {"1000", "1010", "1000", "2", "2"}, {1000.0, 1005.0, 1010.0}}));
+    GridCase{"far_from_zero", {"1000", "1010", "1000", "2", "2"}, {1000.0, 1005.0, 1010.0}},
+    // 1 + 3 h is 0.30000000000000004: the last row is the limit itself.
+    GridCase{"off_the_grid", {"1", "0.3", "3", "3", "2"}, {1.0, 0.7666666666666667, 0.5333333333333334, 0.3}},
+    GridCase{"off_the_grid_returned_once", {"1", "0.3", "3", "1", "2"}, {1.0, 0.3}}));
 
 TEST(TypedX, TenMillionStepsOfXEndExactlyWhereRk4IsExact)
 {
@@ -654,7 +761,29 @@ INSTANTIATE_TEST_SUITE_P(Table, NamedFault, ::testing::Values(
                    platform::FloatFault::InvalidOperation, "y3' at x = 0: Invalid floating point operation"},
     // The slope h f overflows, not the formula.
     NamedFaultCase{{"0", "10", "1", "1", "1"}, Formulas({"1e308"}), Starts({}), ".",
-                   platform::FloatFault::Overflow, "y1' at x = 0: Floating point overflow"}));
+                   platform::FloatFault::Overflow, "y1' at x = 0: Floating point overflow"},
+    NamedFaultCase{{"0", "1000", "5000", "10", "1"}, Formulas({"5*y1"}), Starts({"1"}), ".",
+                   platform::FloatFault::Overflow, "y1' at x = 142.2: Floating point overflow"},
+    // The step's own arithmetic names the component and the x the step
+    // starts from: y grows by 2.708333 a step, and in the step from 711 the
+    // sum k1 + 2 k2 + 2 k3 is the first infinity.
+    NamedFaultCase{{"0", "1000", "1000", "10", "1"}, Formulas({"y1"}), Starts({"1"}), ".",
+                   platform::FloatFault::Overflow, "y1 at x = 711: Floating point overflow"},
+    NamedFaultCase{{"0", "1000", "1000", "10", "2"}, Formulas({"0", "y2"}), Starts({"0", "1"}), ",",
+                   platform::FloatFault::Overflow, "y2 at x = 711: Floating point overflow"},
+    NamedFaultCase{{"0,5", "1,5", "1", "1", "1"}, Formulas({"y1"}, ","), Starts({"1,5e308"}), ",",
+                   platform::FloatFault::Overflow, "y1 at x = 0,5: Floating point overflow"}, // y + k1 / 2
+    NamedFaultCase{{"0", "1.5", "1", "1", "1"}, Formulas({"1e308"}), Starts({}), ".",
+                   platform::FloatFault::Overflow, "y1 at x = 0: Floating point overflow"}, // 2 k2
+    // fj in the replay is the value the replay found, not one left from the
+    // plain stage: f1 = 1 first at x = 1, the last stage of the first step.
+    NamedFaultCase{{"0", "2", "2", "2", "2"}, Formulas({"x", "1/(f1 - 1)"}), Starts({}), ".",
+                   platform::FloatFault::DivisionByZero, "y2' at x = 1: Floating point division by zero"},
+    NamedFaultCase{{"0", "2", "2", "2", "2"}, Formulas({"x + sin(0)", "1/(f1 - 1)"}), Starts({}), ".",
+                   platform::FloatFault::DivisionByZero, "y2' at x = 1: Floating point division by zero"},
+    // The interval's width, the first of the run's own numbers.
+    NamedFaultCase{{"-1.7e308", "1.7e308", "10", "10", "1"}, Formulas({"x"}), Starts({}), ".",
+                   platform::FloatFault::Overflow, "UpperLimit - LowLimit: Floating point overflow"}));
 
 TEST(TypedSystem, AControlThatRaisesEveryFlagLeavesTheRunAsItIs)
 {

@@ -53,6 +53,49 @@ INSTANTIATE_TEST_SUITE_P(Table, ReadsCounts, ::testing::Values(
               "'5000000000.000000000000000000000\xe2\x80\xa6' is out of range for NumIntervals"},
     CountCase{"\xe2\x80\xae" "5e9", 0, "'[a layout control (U+202E)]5e9' is not a valid floating point value"}));
 
+struct BoxFaultCase {
+    Texts inputs;
+    bool typed; // formulas of one's own, or the built-in model's
+    const char* message;
+};
+
+void PrintTo(const BoxFaultCase& c, std::ostream* os) { *os << c.message; }
+
+class InputFault : public ::testing::TestWithParam<BoxFaultCase> {};
+
+// A number's fault names its box for typed formulas; the built-in model's
+// messages are its own, bare.
+TEST_P(InputFault, NamesItsBoxForTypedFormulas)
+{
+    const BoxFaultCase& c = GetParam();
+    TEquationTexts formulas = BuiltInFormulas(".");
+    if (c.typed) formulas[0] = "x";
+    IntegratorSession s;
+    s.ResetInputs();
+    try {
+        s.ReadInputs(c.inputs, ".", formulas);
+        s.ReadEquations(formulas, BuiltInStartingValues("."), ".");
+        s.Solve();
+        FAIL() << "no fault";
+    } catch (const platform::FloatError& e) {
+        EXPECT_STREQ(e.what(), c.message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InputFault, ::testing::Values(
+    BoxFaultCase{{"1e400", "1", "1", "1", "1"}, true, "LowLimit: Floating point overflow"},
+    BoxFaultCase{{"0", "1e400", "1", "1", "1"}, true, "UpperLimit: Floating point overflow"},
+    BoxFaultCase{{"0", "-1e400", "1", "1", "1"}, true, "UpperLimit: Floating point overflow"},
+    BoxFaultCase{{"0", "1", "1e400", "1", "1"}, true, "NumIntervals: Floating point overflow"},
+    BoxFaultCase{{"0", "1", "10", "1e19", "1"}, true, "NumReturn: Invalid floating point operation"},
+    BoxFaultCase{{"0", "1", "10", "1", "-1e400"}, true, "NumEq: Floating point overflow"},
+    BoxFaultCase{{"-1.7e308", "1.7e308", "10", "10", "1"}, true, "UpperLimit - LowLimit: Floating point overflow"},
+    BoxFaultCase{{"1.7e308", "-1.7e308", "10", "10", "1"}, true, "UpperLimit - LowLimit: Floating point overflow"},
+    BoxFaultCase{{"1e400", "1", "1", "1", "3"}, false, "Floating point overflow"},
+    BoxFaultCase{{"0", "1e400", "1", "1", "3"}, false, "Floating point overflow"},
+    BoxFaultCase{{"0", "1", "10", "1e19", "3"}, false, "Invalid floating point operation"},
+    BoxFaultCase{{"-1.7e308", "1.7e308", "10", "10", "3"}, false, "Floating point overflow"}));
+
 TEST(IntegratorSession, ABadTextStopsTheReadingThere)
 {
     IntegratorSession s;

@@ -253,12 +253,28 @@ INSTANTIATE_TEST_SUITE_P(Table, EquationRefusals, ::testing::Values(
     BadEquation{2, "f2 + 1", "0",
                 "y2': \"f2\" refers to equation 2; a formula can use only the f of equations below its own."},
     BadEquation{3, "y1 = 2", "0", "y3': \"=\" at position 4 would assign; use \"==\" to compare."},
-    BadEquation{4, "y4", "one", "y4(x0): 'one' is not a valid floating point value."}));
+    BadEquation{4, "y4", "one", "y4(x0): 'one' is not a valid floating point value."},
+    BadEquation{2, "y2", "x / 2",
+                "y2(x0): a starting value cannot use \"x\"; it may hold numbers, constants and functions."}));
 
 INSTANTIATE_TEST_SUITE_P(Table, EquationFaults, ::testing::Values(
     BadEquation{1, "1/0", "0", "y1' at x = 0: Floating point division by zero."},
     BadEquation{2, "exp(1000)", "0", "y2' at x = 0: Floating point overflow."},
-    BadEquation{3, "sqrt(-1)", "0", "y3' at x = 0: Invalid floating point operation."}));
+    BadEquation{3, "sqrt(-1)", "0", "y3' at x = 0: Invalid floating point operation."},
+    BadEquation{2, "y2", "pi / 0", "y2(x0): Floating point division by zero."},
+    BadEquation{3, "y3", "1.7e308", "y3 at x = 0: Floating point overflow."}));
+
+TEST_F(EquationsTab, StartingValuesMayBeFormulasAndLogicStopsAsInC)
+{
+    EXPECT_TRUE(panel->Help->text().contains("x != 0 && 1/x > 2 is 0 at x = 0"));
+    EXPECT_TRUE(panel->Help->text().contains("pi/2"));
+    TypeInputs({"0", "2", "4", "4", "2"});
+    TypeEquation(1, "x != 0 && 1/x > 2", "2 * (1 - 0.75)");
+    TypeEquation(2, "0", "sqrt(9) / 4");
+    EXPECT_TRUE(Click().isEmpty());
+    EXPECT_EQ(form->Memo1->Text(), "0.75\r0.75\r0.75\r0.75\r0.75\r");
+    EXPECT_EQ(form->State().Solution[0][1], 0.5);
+}
 
 TEST_F(EquationsTab, NumbersAndArgumentsFollowTheLocale)
 {

@@ -183,8 +183,9 @@ TEST_F(OdesolveNumberBoxes, TheErrorBoxQuotesAtMost32CharactersAndNamesDirection
          "'3e9" + QString(29, u' ') + ellipsis + "' is out of range for NumIntervals."},
         {"a starting value, long", nullptr, 1, longest,
          "y1(x0): '" + QString(32, u'a') + ellipsis + "' is not a valid floating point value."},
+        // Not a number, so read as a formula, whose checker names the character.
         {"a starting value, an isolate", nullptr, 2, "1" + QString(QChar(0x2067)),
-         "y2(x0): '1[a layout control (U+2067)]' is not a valid floating point value."},
+         "y2(x0): a layout control (U+2067) at position 2 cannot be used in a formula."},
     };
     for (const auto& t : table) {
         const char* inputs[] = {"0", "1", "4", "2", "3"};
@@ -194,7 +195,7 @@ TEST_F(OdesolveNumberBoxes, TheErrorBoxQuotesAtMost32CharactersAndNamesDirection
         QLineEdit* box = t.box ? form.get()->*t.box : form->Equations->StartingValue[static_cast<std::size_t>(t.start - 1)];
         Paste(box, "", t.text);
         ASSERT_TRUE(box->text() == t.text) << t.name;
-        EXPECT_EQ(ClickError(), t.message) << t.name;
+        EXPECT_EQ(ClickError().toStdString(), t.message.toStdString()) << t.name;
     }
 }
 
