@@ -490,15 +490,11 @@ std::unique_ptr<const StageCode> StageCode::Generate(const Programs& programs)
     }
 }
 
-std::size_t StageCode::Size() const { return impl_->code.getSize(); }
-
 #else
 
 struct StageCode::Impl {};
 
 std::unique_ptr<const StageCode> StageCode::Generate(const Programs&) { return nullptr; }
-
-std::size_t StageCode::Size() const { return 0; }
 
 #endif
 

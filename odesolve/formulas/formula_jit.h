@@ -39,8 +39,6 @@ public:
         k[2] = k12.k2;
     }
 
-    std::size_t Size() const; // bytes of code and constants
-
 private:
     struct Impl;
     struct Pair {
