@@ -105,8 +105,12 @@ void EstimateOrder(AccuracyEstimate& estimate, const TStateVector& last, const T
                    const TStateVector& lastOfQuadrupled, int numEq, std::int32_t numIntervals)
 {
     platform::fp::FaultScope scope;
-    const auto [coarse, size2N] = LargestChange(last, lastOfDoubled, numEq);
-    const auto [fine, size4N] = LargestChange(lastOfDoubled, lastOfQuadrupled, numEq);
+    // Named copies, not bindings: a lambda below captures them (clang 14
+    // does not capture structured bindings).
+    const auto coarseChange = LargestChange(last, lastOfDoubled, numEq);
+    const auto fineChange = LargestChange(lastOfDoubled, lastOfQuadrupled, numEq);
+    const double coarse = coarseChange.first, size2N = coarseChange.second;
+    const double fine = fineChange.first, size4N = fineChange.second;
     const double size = std::max(size2N, size4N);
     estimate.order.reset();
     estimate.extrapolated.clear();

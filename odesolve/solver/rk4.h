@@ -13,14 +13,44 @@
 
 #include <algorithm>
 #include <chrono>
+#include <concepts>
 #include <cstdint>
 #include <type_traits>
 #include <utility>
 
 using TSlopes = std::array<double, kMaxEquations + 1>; // [1..10]; [0] never set or read
 
-// An evaluator has EvalDerivatives<A>(v, h, k): one stage's ten slopes,
-// k[i] := h * (right-hand side i)(v) for i = 1..10, whatever NumEq is.
+// What the stepping takes, as the compiler checks it.
+
+// An evaluator computes one stage's ten slopes, k[i] := h * (right-hand side
+// i)(v) for i = 1..10 whatever NumEq is, in the plain arithmetic or the
+// checked one, and says whether its faults all show in the SSE flags.
+template <class E>
+concept Evaluator = requires(const E& e, const TStateVector& v, double h, TSlopes& k) {
+    { E::kSseOnly } -> std::convertible_to<bool>;
+    e.template EvalDerivatives<platform::fp::PlainArith>(v, h, k);
+    e.template EvalDerivatives<platform::fp::CheckedArith>(v, h, k);
+};
+
+// An observer is handed every state of a run in step order, step 0 included.
+template <class O>
+concept StateObserver = std::invocable<O&, std::int64_t, const TStateVector&>;
+
+// A run control gives the steps to go before it is asked again, and then
+// whether to go on; kActive false means it is never asked.
+template <class C>
+concept SteppingControl = requires(C& c, const C& seen, std::int64_t n) {
+    { C::kActive } -> std::convertible_to<bool>;
+    { seen.Stretch() } -> std::convertible_to<std::int64_t>;
+    { c.Continue(n, n) } -> std::convertible_to<bool>;
+};
+
+// The number of equations, and a walk over 1..n in order.
+template <class C>
+concept EquationCount = requires(const C& c) {
+    { c() } -> std::convertible_to<int>;
+    c.ForEach([](int) {});
+};
 
 // Evaluates a table of right-hand sides.
 struct TableEval {
@@ -210,7 +240,7 @@ struct ReportTo {
 // x is `upper` on the grid. Flags are tested once per step; a step that
 // raised one is replayed operation by operation, which throws the first
 // fault. Call inside a platform::fp::FaultScope.
-template <class Eval, class Observer, class Control, class Count>
+template <Evaluator Eval, StateObserver Observer, SteppingControl Control, EquationCount Count>
 void IntegrateFixed(const TStateVector& init, Count numEq, double h, double upper, std::int64_t numIntervals,
                     const Eval& eval, Observer& observe, Control& control)
 {
@@ -263,7 +293,7 @@ struct RowsAndTrace {
 
 // The stepping for one evaluator: rows 0..numReturn of `rows`, and what the
 // plot keeps into trace if there is one (a run without pays nothing for it).
-template <class Eval, class Count>
+template <Evaluator Eval, EquationCount Count>
 void RunSteps(const Eval& eval, Count numEq, const TStateVector& init, std::int32_t numReturn,
               double h, double upper, std::int32_t numIntervals, TSolutionMatrix& rows, TRunControl* control,
               PlotTrace* trace = nullptr)
@@ -291,7 +321,7 @@ void RunSteps(const Eval& eval, Count numEq, const TStateVector& init, std::int3
 // step and the stepping inside a fault scope; Solution is written only when
 // the whole run succeeds. trace, if any, gets what the plot keeps of it
 // (filled as it goes: the caller keeps it only from a run that succeeded).
-template <class Eval, class Count>
+template <Evaluator Eval, EquationCount Count>
 void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValues,
                   std::int32_t NumReturn, double LowLimit, double UpperLimit,
                   std::int32_t NumIntervals, TSolutionMatrix& Solution, std::uint8_t& SolveError,

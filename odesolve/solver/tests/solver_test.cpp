@@ -1,6 +1,7 @@
 #include "odesolve/solver/initval.h"
 #include "odesolve/solver/model.h"
 #include "odesolve/solver/return_points.h"
+#include "odesolve/solver/rk4.h"
 #include "odesolve/solver/tests/raising_control.h"
 
 #include "platform/errors.h"
@@ -18,6 +19,14 @@ using platform::FloatError;
 using platform::FloatFault;
 
 namespace {
+
+// The stepping's own policies meet the contracts it states, and what is not
+// an evaluator is refused by the compiler, not deep inside the stepping.
+static_assert(Evaluator<TableEval>);
+static_assert(!Evaluator<NoControl>);
+static_assert(SteppingControl<NoControl> && SteppingControl<ReportTo>);
+static_assert(EquationCount<EqCount> && EquationCount<FixedEqCount<3>>);
+static_assert(StateObserver<ReturnPoints>);
 
 double Zero(const TStateVector&) { return 0.0; }
 double One(const TStateVector&) { return 1.0; }
