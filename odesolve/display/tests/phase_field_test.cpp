@@ -116,7 +116,10 @@ INSTANTIATE_TEST_SUITE_P(Table, PhasePlane, ::testing::Values(
               {-1.1, 1.3, -1, 1.2}, {{0, 0, EquilibriumKind::UnstableNode}}},
     PlaneCase{"stable node off the origin", "-(y1 - 0.5)", "-3*(y2 + 0.25)",
               [](double u, double v) { return std::pair{-(u - 0.5), -3 * (v + 0.25)}; },
-              {-1.1, 1.3, -1, 1.2}, {{0.5, -0.25, EquilibriumKind::StableNode}}}));
+              {-1.1, 1.3, -1, 1.2}, {{0.5, -0.25, EquilibriumKind::StableNode}}},
+    // One eigenvalue twice (trace^2 = 4 det): a node, not a spiral.
+    PlaneCase{"star node", "-y1", "-y2", [](double u, double v) { return std::pair{-u, -v}; },
+              {-1.1, 1.3, -1, 1.2}, {{0, 0, EquilibriumKind::StableNode}}}));
 
 TEST(PhaseFieldOfARun, AppliesOnlyToAPlaneOfItsOwnAndSaysWhyNot)
 {
