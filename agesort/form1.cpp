@@ -82,9 +82,9 @@ TForm1::TForm1()
     OnClick(DelAll, &TForm1::DelAllClick);
 
     Label4 = PlaceLabel(QStringLiteral("Label4"), QStringLiteral("Список персон"), kPersonsLeft, kCaptionTop);
-    Persons = Place(new TPersonListView(list_), "Persons", kPersonsLeft, PersonsTop(), kPersonsWidth, 0);
+    Persons = Place(new TPersonListView(list_), "Persons", kPersonsLeft, personsTop(), kPersonsWidth, 0);
     NameAfterLabel(Label4, Persons);
-    FitPersons();
+    fitPersons();
     setTabOrder(DelAll, Persons);
     connect(Persons, &TPersonListView::Picked, this, [this](const QString& age, const QString& pol) {
         Age->setText(age);
@@ -104,19 +104,19 @@ TForm1::TForm1()
 void TForm1::resizeEvent(QResizeEvent* event)
 {
     TForm::resizeEvent(event);
-    if (Persons) FitPersons();
+    if (Persons) fitPersons();
 }
 
-int TForm1::PersonsTop() const { return Label4->geometry().bottom() + 2; }
+int TForm1::personsTop() const { return Label4->geometry().bottom() + 2; }
 
 // The client area is known only once the window system has framed the window.
 // Whole rows only: a row cut in half reads as another person.
-void TForm1::FitPersons()
+void TForm1::fitPersons()
 {
     const int frame = 2 * Persons->frameWidth();
-    const int room = height() - PersonsTop() - kPersonsMargin - frame;
+    const int room = height() - personsTop() - kPersonsMargin - frame;
     const int rows = std::max(1, room / Persons->RowHeight());
-    Persons->setGeometry(kPersonsLeft, PersonsTop(), kPersonsWidth, rows * Persons->RowHeight() + frame);
+    Persons->setGeometry(kPersonsLeft, personsTop(), kPersonsWidth, rows * Persons->RowHeight() + frame);
 }
 
 void TForm1::FormActivate()
@@ -124,7 +124,7 @@ void TForm1::FormActivate()
     Persons->Model()->Forget();
 }
 
-void TForm1::ClearEdits()
+void TForm1::clearEdits()
 {
     Age->clear();
     Pol->clear();
@@ -135,7 +135,7 @@ void TForm1::ClearEdits()
 void TForm1::AddClick()
 {
     Persons->Model()->Insert(Bytes(Age), Bytes(Pol));
-    ClearEdits();
+    clearEdits();
 }
 
 void TForm1::ShowClick()
@@ -163,7 +163,7 @@ void TForm1::DelClick()
     } else {
         MessageDlg(messages::NodeNotFound(age, pol), mtError, mbOK, 0);
     }
-    ClearEdits();
+    clearEdits();
 }
 
 void TForm1::DelAllClick()

@@ -44,9 +44,9 @@ private:
     void DelClick();
     void DelAllClick();
 
-    void ClearEdits();
-    int PersonsTop() const;
-    void FitPersons();
+    void clearEdits();
+    int personsTop() const;
+    void fitPersons();
 
     TPersonList list_;
 };

@@ -82,49 +82,49 @@ TPersonListView::TPersonListView(TPersonList& list) : model_(new TPersonListMode
     // the highlighted person puts its texts back into the boxes, and Enter
     // highlights the current item when none is.
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (index == picked_) Pick(index); // not one a Ctrl+click let go of
+        if (index == picked_) pick(index); // not one a Ctrl+click let go of
     });
-    connect(this, &QAbstractItemView::activated, this, &TPersonListView::Highlight);
+    connect(this, &QAbstractItemView::activated, this, &TPersonListView::highlight);
     connect(model_, &QAbstractItemModel::rowsRemoved, this,
-            [this](const QModelIndex&, int start, int end) { RowsRemoved(start, end); });
+            [this](const QModelIndex&, int start, int end) { rowsRemoved(start, end); });
 }
 
-void TPersonListView::Pick(const QModelIndex& index)
+void TPersonListView::pick(const QModelIndex& index)
 {
     if (index.isValid()) emit Picked(model_->AgeAt(index.row()), model_->PolAt(index.row()));
 }
 
-void TPersonListView::Highlight(const QModelIndex& index)
+void TPersonListView::highlight(const QModelIndex& index)
 {
     if (!index.isValid()) return;
     if (index == picked_)
-        Pick(index);
+        pick(index);
     else
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
 }
 
 // A key selects before it moves the current item, a click the other way
 // round: the highlight is only known once both agree.
-void TPersonListView::FollowHighlight()
+void TPersonListView::followHighlight()
 {
     const QModelIndex current = currentIndex();
     const QModelIndex highlighted
         = current.isValid() && selectionModel()->isSelected(current) ? current : QModelIndex();
     if (highlighted == picked_) return;
     picked_ = highlighted;
-    Pick(highlighted);
+    pick(highlighted);
 }
 
 void TPersonListView::currentChanged(const QModelIndex& current, const QModelIndex& previous)
 {
     QListView::currentChanged(current, previous);
-    FollowHighlight();
+    followHighlight();
 }
 
 void TPersonListView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
     QListView::selectionChanged(selected, deselected);
-    FollowHighlight();
+    followHighlight();
 }
 
 int TPersonListView::RowHeight() const
@@ -139,20 +139,20 @@ int TPersonListView::RowHeight() const
     return rowHeight_;
 }
 
-int TPersonListView::TopRow() const { return verticalScrollBar()->value(); }
+int TPersonListView::topRow() const { return verticalScrollBar()->value(); }
 
-int TPersonListView::WholeRowsInView() const { return std::max(1, viewport()->height() / RowHeight()); }
+int TPersonListView::wholeRowsInView() const { return std::max(1, viewport()->height() / RowHeight()); }
 
 QRect TPersonListView::visualRect(const QModelIndex& index) const
 {
     if (!index.isValid() || index.model() != model_) return {};
-    return {0, (index.row() - TopRow()) * RowHeight(), viewport()->width(), RowHeight()};
+    return {0, (index.row() - topRow()) * RowHeight(), viewport()->width(), RowHeight()};
 }
 
 QModelIndex TPersonListView::indexAt(const QPoint& point) const
 {
     if (point.x() < 0 || point.x() >= viewport()->width() || point.y() < 0) return {};
-    const int row = TopRow() + point.y() / RowHeight();
+    const int row = topRow() + point.y() / RowHeight();
     return row < model_->rowCount() ? model_->index(row, 0) : QModelIndex();
 }
 
@@ -160,8 +160,8 @@ void TPersonListView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
     if (!index.isValid()) return;
     const int row = index.row();
-    const int rows = WholeRowsInView();
-    int top = TopRow();
+    const int rows = wholeRowsInView();
+    int top = topRow();
     switch (hint) {
     case EnsureVisible:
         if (row < top)
@@ -198,10 +198,10 @@ QModelIndex TPersonListView::moveCursor(CursorAction action, Qt::KeyboardModifie
         row = current + 1;
         break;
     case MovePageUp:
-        row = current - WholeRowsInView();
+        row = current - wholeRowsInView();
         break;
     case MovePageDown:
-        row = current + WholeRowsInView();
+        row = current + wholeRowsInView();
         break;
     case MoveHome:
         row = 0;
@@ -216,13 +216,13 @@ QModelIndex TPersonListView::moveCursor(CursorAction action, Qt::KeyboardModifie
     return model_->index(std::clamp(row, 0, count - 1), 0);
 }
 
-int TPersonListView::verticalOffset() const { return TopRow() * RowHeight(); }
+int TPersonListView::verticalOffset() const { return topRow() * RowHeight(); }
 
 void TPersonListView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
 {
     const QRect r = rect.normalized();
-    const int first = TopRow() + std::max(0, r.top()) / RowHeight();
-    const int last = std::min(model_->rowCount() - 1, TopRow() + std::max(0, r.bottom()) / RowHeight());
+    const int first = topRow() + std::max(0, r.top()) / RowHeight();
+    const int last = std::min(model_->rowCount() - 1, topRow() + std::max(0, r.bottom()) / RowHeight());
     if (first > last) {
         selectionModel()->select(QItemSelection(), command);
         return;
@@ -233,8 +233,8 @@ void TPersonListView::setSelection(const QRect& rect, QItemSelectionModel::Selec
 QRegion TPersonListView::visualRegionForSelection(const QItemSelection& selection) const
 {
     // Only what is in view can need painting.
-    const int top = TopRow();
-    const int bottom = top + WholeRowsInView();
+    const int top = topRow();
+    const int bottom = top + wholeRowsInView();
     QRegion region;
     for (const QItemSelectionRange& range : selection) {
         const int first = std::max(range.top(), top);
@@ -247,7 +247,7 @@ QRegion TPersonListView::visualRegionForSelection(const QItemSelection& selectio
 
 void TPersonListView::updateGeometries()
 {
-    const int rows = WholeRowsInView();
+    const int rows = wholeRowsInView();
     QScrollBar* bar = verticalScrollBar();
     bar->setSingleStep(1);
     bar->setPageStep(rows);
@@ -270,7 +270,7 @@ void TPersonListView::paintEvent(QPaintEvent* event)
     initViewItemOption(&option);
     const QStyle::State plain
         = option.state & ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
-    const int top = TopRow();
+    const int top = topRow();
     const int first = top + std::max(0, event->rect().top()) / RowHeight();
     const int last = std::min(model_->rowCount() - 1, top + event->rect().bottom() / RowHeight());
     const QModelIndex current = currentIndex();
@@ -292,7 +292,7 @@ void TPersonListView::keyPressEvent(QKeyEvent* event)
     const QModelIndex current = currentIndex();
     if (event->key() == Qt::Key_Delete && !(event->modifiers() & ~Qt::KeypadModifier) && current.isValid()
         && selectionModel()->isSelected(current)) {
-        Pick(current);
+        pick(current);
         emit DeletePressed();
         event->accept();
         return;
@@ -308,7 +308,7 @@ void TPersonListView::changeEvent(QEvent* event)
 
 void TPersonListView::rowsInserted(const QModelIndex& parent, int start, int end)
 {
-    const int top = TopRow();
+    const int top = topRow();
     QAbstractItemView::rowsInserted(parent, start, end);
     updateGeometries();
     // The persons in view stay in view: a row that came above them moves them
@@ -319,7 +319,7 @@ void TPersonListView::rowsInserted(const QModelIndex& parent, int start, int end
 
 void TPersonListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start, int end)
 {
-    topBeforeRemoval_ = TopRow();
+    topBeforeRemoval_ = topRow();
     // Left alone, the view would highlight, and so pick, the person after
     // the current one when it goes, and scroll to it: that one only becomes
     // current, and the persons in view stay where they are.
@@ -335,7 +335,7 @@ void TPersonListView::rowsAboutToBeRemoved(const QModelIndex& parent, int start,
     QAbstractItemView::rowsAboutToBeRemoved(parent, start, end);
 }
 
-void TPersonListView::RowsRemoved(int start, int end)
+void TPersonListView::rowsRemoved(int start, int end)
 {
     const int top = topBeforeRemoval_;
     updateGeometries();

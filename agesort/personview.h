@@ -76,14 +76,14 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 
 private:
-    void Pick(const QModelIndex& index);
+    void pick(const QModelIndex& index);
     // The one path to a pick: run after every change of the current item or
     // of the selection, it picks the highlighted person when that changed.
-    void FollowHighlight();
-    void Highlight(const QModelIndex& index);
-    int TopRow() const;
-    int WholeRowsInView() const;
-    void RowsRemoved(int start, int end);
+    void followHighlight();
+    void highlight(const QModelIndex& index);
+    int topRow() const;
+    int wholeRowsInView() const;
+    void rowsRemoved(int start, int end);
 
     TPersonListModel* model_;
     mutable int rowHeight_ = 0;

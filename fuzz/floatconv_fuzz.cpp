@@ -61,7 +61,7 @@ void RoundTrip(double d, const char* sep)
         back = StrToFloat(once, sep);
     } catch (const FloatError& e) {
         // Only a value that rounds past the largest double may overflow.
-        if (e.fault() != FloatFault::Overflow || std::fabs(d) < 1.7976931348623e308) std::abort();
+        if (e.Fault() != FloatFault::Overflow || std::fabs(d) < 1.7976931348623e308) std::abort();
         return;
     }
     if (FloatToStr(back, sep) != once) std::abort();
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const ConversionError&) {
         if (wellFormed) std::abort();
     } catch (const FloatError& e) {
-        if (e.fault() != FloatFault::Overflow || !wellFormed) std::abort();
+        if (e.Fault() != FloatFault::Overflow || !wellFormed) std::abort();
         if (!std::isinf(CLibraryValue(text, sep))) std::abort();
     }
     if (size >= 9) {

@@ -80,7 +80,7 @@ Outcome Run(Solve solve)
     try {
         solve(o);
     } catch (const platform::FloatError& e) {
-        o.fault = e.fault();
+        o.fault = e.Fault();
     }
     return o;
 }

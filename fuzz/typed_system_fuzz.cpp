@@ -102,17 +102,17 @@ Outcome Run(const TypedSystem& system, const TStateVector& init, int numEq, int 
         system.SolveRK4(numEq, init, numReturn, low, high, steps, out.rows, code, control);
         out.ran = code == kSolveOk;
     } catch (const FormulaFault& e) {
-        out.fault = e.fault();
+        out.fault = e.Fault();
         out.equation = e.Equation();
         out.state = e.State();
         out.message = e.what();
     } catch (const StepFault& e) {
-        out.fault = e.fault();
+        out.fault = e.Fault();
         out.component = e.Component();
         out.state[0] = e.X();
         out.message = e.what();
     } catch (const platform::FloatError& e) {
-        out.fault = e.fault();
+        out.fault = e.Fault();
         out.message = e.what();
     } catch (const SolveCancelled&) {
         out.cancelled = true;
@@ -459,7 +459,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 s.Typed->StageSlopes(v, h, ours);
             } catch (const FormulaFault& e) {
                 faultAt = e.Equation();
-                fault = e.fault();
+                fault = e.Fault();
             } catch (const platform::FloatError&) {
                 named = false;
             }

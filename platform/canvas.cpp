@@ -66,7 +66,7 @@ void TCanvas::SetPalette(const QPalette& palette)
     }
 }
 
-void TCanvas::Fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, QRgb rgb)
+void TCanvas::fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, QRgb rgb)
 {
     left = std::max<std::int64_t>(left, 0);
     top = std::max<std::int64_t>(top, 0);
@@ -86,17 +86,17 @@ void TCanvas::FrameRect(const TRect& r)
     const std::int64_t h = r.Bottom - r.Top;
     if (w < 0 || h < 0 || (w == 0 && h == 0)) return;
     if (w == 0) {
-        Fill(r.Left, r.Top, r.Left + 1, r.Bottom, rgb);
+        fill(r.Left, r.Top, r.Left + 1, r.Bottom, rgb);
         return;
     }
     if (h == 0) {
-        Fill(r.Left, r.Top, r.Right, r.Top + 1, rgb);
+        fill(r.Left, r.Top, r.Right, r.Top + 1, rgb);
         return;
     }
-    Fill(r.Left, r.Top, r.Right, r.Top + 1, rgb);           // top
-    Fill(r.Left, r.Bottom - 1, r.Right, r.Bottom, rgb);     // bottom
-    Fill(r.Left, r.Top, r.Left + 1, r.Bottom, rgb);         // left
-    Fill(r.Right - 1, r.Top, r.Right, r.Bottom, rgb);       // right
+    fill(r.Left, r.Top, r.Right, r.Top + 1, rgb);           // top
+    fill(r.Left, r.Bottom - 1, r.Right, r.Bottom, rgb);     // bottom
+    fill(r.Left, r.Top, r.Left + 1, r.Bottom, rgb);         // left
+    fill(r.Right - 1, r.Top, r.Right, r.Bottom, rgb);       // right
 }
 
 } // namespace platform

@@ -57,7 +57,7 @@ public:
     void SetPalette(const QPalette& palette);
 
 private:
-    void Fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, QRgb rgb);
+    void fill(std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom, QRgb rgb);
 
     QImage& image_;
     QPalette palette_;

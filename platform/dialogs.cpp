@@ -19,7 +19,7 @@ TModalResult Run(const QString& title, const QString& text, DialogIcon icon,
     if (list.isEmpty()) list.append({kOk, mrOk});
     const TModalResult escape = (buttons & mbCancel) ? mrCancel : mrOk;
     MessageDialog dialog(title, text, icon, list, escape, DialogOwnerWindow());
-    return dialog.run();
+    return dialog.Run();
 }
 
 } // namespace

@@ -13,7 +13,7 @@ void ShowErrorBox(const QString& text)
     if (!shown.endsWith(QLatin1Char('.'))) shown += QLatin1Char('.');
     MessageDialog dialog(ApplicationTitle(), shown, DialogIcon::Error, {{QStringLiteral("OK"), mrOk}},
                          mrOk, DialogOwnerWindow());
-    dialog.run();
+    dialog.Run();
 }
 
 void ShowException(std::exception_ptr error) noexcept

@@ -26,7 +26,7 @@ public:
     explicit FloatError(FloatFault fault);
     // "where: " before the fault's own message.
     FloatError(FloatFault fault, const std::string& where);
-    FloatFault fault() const noexcept { return fault_; }
+    FloatFault Fault() const noexcept { return fault_; }
 
 private:
     FloatFault fault_;

@@ -121,7 +121,7 @@ void MessageDialog::finishWith(TModalResult result)
 
 void MessageDialog::reject() { finishWith(escapeResult_); }
 
-TModalResult MessageDialog::run()
+TModalResult MessageDialog::Run()
 {
     adjustSize();
     if (QScreen* screen = ScreenFor(parentWidget())) {

@@ -31,13 +31,13 @@ public:
                   QWidget* parent = nullptr);
 
     // The text as given, carriage returns and all.
-    const QString& messageText() const { return text_; }
+    const QString& MessageText() const { return text_; }
     DialogIcon icon() const { return icon_; }
     bool scrolls() const { return scrolls_; }
-    QList<QPushButton*> buttons() const { return buttons_; }
+    QList<QPushButton*> Buttons() const { return buttons_; }
 
     // Shows the dialog modally in the middle of the screen; returns the answer.
-    TModalResult run();
+    TModalResult Run();
 
 protected:
     void reject() override;

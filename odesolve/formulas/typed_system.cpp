@@ -320,7 +320,7 @@ double StartingFormula(const std::string& text, const std::string& box, const st
     try {
         return WalkFormulaChecked(program, TStateVector{}, storage.Found(), storage.Stack());
     } catch (const platform::FloatError& e) {
-        throw platform::FloatError(e.fault(), box);
+        throw platform::FloatError(e.Fault(), box);
     }
 }
 
@@ -332,7 +332,7 @@ double ReadStartingValue(const std::string& text, const std::string& box, const 
     try {
         return platform::StrToFloat(text, sep); // a plain number as ever
     } catch (const platform::FloatError& e) {
-        throw platform::FloatError(e.fault(), box);
+        throw platform::FloatError(e.Fault(), box);
     } catch (const platform::ConversionError& e) {
         notANumber = e.what();
     }
@@ -500,7 +500,7 @@ struct TypedSystem::StageEval {
                     k[static_cast<std::size_t>(eq)] = A::Mul(h, f);
                 } catch (const platform::FloatError& e) {
                     // The replay names the equation and the stage's x.
-                    throw FormulaFault(e.fault(), eq, v,
+                    throw FormulaFault(e.Fault(), eq, v,
                                        EquationName(eq) + " at x = " + platform::FloatToStr(v[0], s.separator_));
                 }
             }

@@ -52,7 +52,7 @@ auto Boxed(bool named, const char* box, Read read)
     try {
         return read();
     } catch (const platform::FloatError& e) {
-        throw platform::FloatError(e.fault(), box);
+        throw platform::FloatError(e.Fault(), box);
     }
 }
 

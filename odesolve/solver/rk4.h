@@ -153,7 +153,7 @@ template <class A, class Eval, class F>
         try {
             return f();
         } catch (const platform::FloatError& e) {
-            eval.ThrowStepFault(e.fault(), i, x);
+            eval.ThrowStepFault(e.Fault(), i, x);
         }
     } else {
         (void)eval, (void)i, (void)x;
@@ -337,7 +337,7 @@ void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValu
         try {
             width = CheckedArith::Sub(UpperLimit, LowLimit);
         } catch (const platform::FloatError& e) {
-            eval.ThrowWidthFault(e.fault());
+            eval.ThrowWidthFault(e.Fault());
         }
     } else {
         width = CheckedArith::Sub(UpperLimit, LowLimit);

@@ -96,7 +96,7 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
         if (Running() || !lastRun_.HasRun()) return false;
         IntegratorSession again = lastRun_.Session();
         try {
-            return RunWithProgress(again.NumIntervals, [&](RunProgress& progress) { again.Solve(&progress, &trace); });
+            return runWithProgress(again.NumIntervals, [&](RunProgress& progress) { again.Solve(&progress, &trace); });
         } catch (...) {
             return false; // it ran before: nothing new to report
         }
@@ -122,7 +122,7 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
         PlotTrace trace;
         bool done = false;
         try {
-            done = RunWithProgress(back.NumIntervals, [&](RunProgress& progress) { back.Solve(&progress, &trace); });
+            done = runWithProgress(back.NumIntervals, [&](RunProgress& progress) { back.Solve(&progress, &trace); });
         } catch (...) {
             done = false; // a fault going back: no backward part
         }
@@ -157,7 +157,7 @@ void TForm1::resizeEvent(QResizeEvent* event)
 }
 
 template <class Solve>
-bool TForm1::RunWithProgress(std::int64_t steps, Solve&& solve)
+bool TForm1::runWithProgress(std::int64_t steps, Solve&& solve)
 {
     bool finished = false;
     {
@@ -218,7 +218,7 @@ void TForm1::Button1Click()
 
     // Filled as the run goes; the plot keeps it only if the run succeeds.
     PlotTrace trace;
-    if (RunWithProgress(state_.NumIntervals, [&](RunProgress& progress) { state_.Solve(&progress, &trace); })) {
+    if (runWithProgress(state_.NumIntervals, [&](RunProgress& progress) { state_.Solve(&progress, &trace); })) {
         Memo1->SetText(QString::fromStdString(state_.ResultText(sep)));
         lastRun_.Replace(state_, std::move(trace));
         ++runs_;
@@ -236,7 +236,7 @@ void TForm1::CheckAccuracyClick()
     // Nothing replaces the last run while the check runs: Button1 is disabled.
     const IntegratorSession& run = lastRun_.Session();
     AccuracyEstimate estimate;
-    if (RunWithProgress(AccuracyCheckSteps(run.NumIntervals),
+    if (runWithProgress(AccuracyCheckSteps(run.NumIntervals),
                         [&](RunProgress& progress) { estimate = RunAccuracyCheck(run, &progress); })) {
         const std::string sep = platform::LocaleDecimalSeparator().toStdString();
         estimate.boxesDiffer = BoxesDiffer(

@@ -64,7 +64,7 @@ private:
     // the progress dialog for long runs; true when it ran to the end, false
     // when cancelled. A window closed during the run closes once it is over.
     template <class Solve>
-    bool RunWithProgress(std::int64_t steps, Solve&& solve);
+    bool runWithProgress(std::int64_t steps, Solve&& solve);
 
     void placeViews();
 

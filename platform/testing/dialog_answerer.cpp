@@ -24,14 +24,14 @@ void DialogAnswerer::poll()
 
     SeenDialog d;
     d.title = dialog->windowTitle();
-    d.text = dialog->messageText();
+    d.text = dialog->MessageText();
     if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("text"))) d.shownText = label->text();
     if (auto* area = dialog->findChild<QPlainTextEdit*>(QStringLiteral("text")))
         d.shownText = area->toPlainText();
     d.icon = dialog->icon();
     if (auto* icon = dialog->findChild<QLabel*>(QStringLiteral("icon")))
         d.iconShown = !icon->pixmap().isNull();
-    for (QPushButton* b : dialog->buttons()) {
+    for (QPushButton* b : dialog->Buttons()) {
         d.buttons << b->text();
         if (b->isDefault()) d.defaultButton = b->text();
     }
@@ -46,7 +46,7 @@ void DialogAnswerer::poll()
     } else if (answer == QLatin1String("<Close>")) {
         dialog->close();
     } else {
-        for (QPushButton* b : dialog->buttons())
+        for (QPushButton* b : dialog->Buttons())
             if (b->text() == answer) {
                 b->click();
                 return;

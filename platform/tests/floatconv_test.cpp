@@ -94,7 +94,7 @@ TEST(StrToFloat, ValuesBeyondADoubleOverflow)
             StrToFloat(text);
             FAIL() << text;
         } catch (const FloatError& e) {
-            EXPECT_EQ(e.fault(), FloatFault::Overflow) << text;
+            EXPECT_EQ(e.Fault(), FloatFault::Overflow) << text;
             EXPECT_STREQ(e.what(), "Floating point overflow");
         }
     }
@@ -177,7 +177,7 @@ TEST(Trunc, TowardsZeroWithinTheSixtyFourBitRange)
             platform::Trunc(v);
             FAIL() << v;
         } catch (const FloatError& e) {
-            EXPECT_EQ(e.fault(), FloatFault::InvalidOperation);
+            EXPECT_EQ(e.Fault(), FloatFault::InvalidOperation);
         }
     }
 }

@@ -17,7 +17,7 @@ FloatFault FaultOfReplay(double (*f)())
     try {
         f();
     } catch (const FloatError& e) {
-        return e.fault();
+        return e.Fault();
     }
     ADD_FAILURE() << "no fault";
     return FloatFault::InvalidOperation;

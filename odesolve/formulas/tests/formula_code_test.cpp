@@ -129,7 +129,7 @@ StageResult OurStage(const TypedSystem& system, const TStateVector& v, double h)
     try {
         system.StageSlopes(v, h, r.k);
     } catch (const FormulaFault& e) {
-        r.fault = e.fault();
+        r.fault = e.Fault();
         r.equation = e.Equation();
         r.x = e.X();
     }
@@ -204,7 +204,7 @@ TEST_P(GeneratedAndWalked, RunTheSameRows)
             (p == 0 ? generated : walked).SolveRK4(10, init, 20, -0.5, 0.75, 400, rows[p], code);
             EXPECT_EQ(code, 0);
         } catch (const FormulaFault& e) {
-            faults[p] = e.fault();
+            faults[p] = e.Fault();
             equations[p] = e.Equation();
         }
     }
@@ -263,7 +263,7 @@ TEST_P(TwoFaults, TheFirstIsReported)
             system.SolveRK4(2, TStateVector{}, 2, 0.0, 1.0, 4, rows, code);
             ADD_FAILURE() << "no fault";
         } catch (const FormulaFault& e) {
-            EXPECT_EQ(e.fault(), GetParam().fault);
+            EXPECT_EQ(e.Fault(), GetParam().fault);
             EXPECT_EQ(e.what(), std::string("y2' at x = 0: ") + platform::FloatFaultMessage(GetParam().fault));
             EXPECT_EQ(e.Equation(), 2);
             EXPECT_EQ(e.X(), 0.0);
@@ -309,7 +309,7 @@ TEST_P(FaultPlace, NamesTheEquationAndTheStage)
             EXPECT_EQ(e.Equation(), c.equation);
             EXPECT_GE(e.X(), c.xLow);
             EXPECT_LE(e.X(), c.xHigh);
-            EXPECT_EQ(e.fault(), FloatFault::DivisionByZero);
+            EXPECT_EQ(e.Fault(), FloatFault::DivisionByZero);
         }
         EXPECT_EQ(rows[1][1], 42.0);
     }

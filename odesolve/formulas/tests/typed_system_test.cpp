@@ -340,7 +340,7 @@ TEST_P(FaultingFormula, RaisesItsFaultAndWritesNothingEachTime)
             s.Solve();
             FAIL() << "no fault";
         } catch (const platform::FloatError& e) {
-            EXPECT_EQ(e.fault(), c.fault);
+            EXPECT_EQ(e.Fault(), c.fault);
         }
         EXPECT_EQ(s.Solution[3][1], 42.0);
         EXPECT_EQ(s.Solution[5][0], 0.0);
@@ -377,7 +377,7 @@ TEST_P(FaultingEquations, TheLowestFaultingOneIsReported)
         s.Solve();
         FAIL() << "no fault";
     } catch (const platform::FloatError& e) {
-        EXPECT_EQ(e.fault(), c.fault);
+        EXPECT_EQ(e.Fault(), c.fault);
     }
 }
 
@@ -744,7 +744,7 @@ TEST_P(NamedFault, NamesTheEquationAndTheStagesX)
         s.Solve();
         FAIL() << "no fault";
     } catch (const platform::FloatError& e) {
-        EXPECT_EQ(e.fault(), c.fault);
+        EXPECT_EQ(e.Fault(), c.fault);
         EXPECT_STREQ(e.what(), c.message);
     }
 }

@@ -166,7 +166,7 @@ TEST(Accuracy, AnOverflowingDifferenceIsAFaultThatLeavesTheFlags)
             EstimateAccuracy(last, doubled, 1);
             FAIL() << "no fault";
         } catch (const platform::FloatError& e) {
-            EXPECT_EQ(e.fault(), platform::FloatFault::Overflow);
+            EXPECT_EQ(e.Fault(), platform::FloatFault::Overflow);
         }
         EXPECT_EQ(std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_INVALID), c.flagsBefore);
         AccuracyEstimate e;

@@ -264,7 +264,7 @@ TEST(SolveSystemRK4, OverflowInTheSecondStageIsAFaultThatWritesNothing)
         SolveSystemRK4(3, TStateVector{}, 1, 0.0, 1e300, 1, sol, code, ModelDerivTable());
         FAIL() << "no error";
     } catch (const FloatError& e) {
-        EXPECT_EQ(e.fault(), FloatFault::Overflow);
+        EXPECT_EQ(e.Fault(), FloatFault::Overflow);
         EXPECT_STREQ(e.what(), "Floating point overflow");
     }
     EXPECT_EQ(code, kSolveOk);
@@ -316,7 +316,7 @@ TEST_P(ReportsTheFirstFault, InEvaluationOrder)
         SolveSystemRK4(c.numEq, TStateVector{}, 1, 0.0, c.hi, 1, sol, code, TableOf(c.first, c.second));
         FAIL() << "no error";
     } catch (const FloatError& e) {
-        EXPECT_EQ(e.fault(), c.fault);
+        EXPECT_EQ(e.Fault(), c.fault);
     }
 }
 
@@ -344,7 +344,7 @@ TEST(SolveSystemRK4, AStageFaultComesBeforeTheOverflowOfTheEndsX)
         SolveSystemRK4(1, init, 1, 0.0, 1e300, 1, sol, code, TableOf(DivideAlways));
         FAIL() << "no error";
     } catch (const FloatError& e) {
-        EXPECT_EQ(e.fault(), FloatFault::DivisionByZero);
+        EXPECT_EQ(e.Fault(), FloatFault::DivisionByZero);
     }
 }
 
@@ -421,7 +421,7 @@ TEST(SolveModelRK4, RefusesAndFaultsAsTheTableEntryDoes)
             try {
                 solve(o);
             } catch (const FloatError& e) {
-                o.fault = static_cast<int>(e.fault());
+                o.fault = static_cast<int>(e.Fault());
             }
         };
         run(model, [&](Outcome& o) { SolveModelRK4(c.eq, TStateVector{}, c.ret, c.lo, c.hi, c.n, o.rows, o.code); });
