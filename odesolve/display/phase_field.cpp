@@ -115,8 +115,9 @@ std::vector<FieldSegment> ZeroLine(const std::vector<double>& f, int n, const Ph
             const double c[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
             if (!std::all_of(std::begin(c), std::end(c), [](double x) { return std::isfinite(x); })) continue;
             const double cu[4] = {0, 1, 1, 0}, cv[4] = {0, 0, 1, 1};
-            int index = 0;
-            for (int k = 0; k < 4; ++k) index |= (c[k] > 0) << k;
+            // Written out: GCC at -O1 with the sanitizers takes a loop's k
+            // for uninitialised here.
+            const int index = (c[0] > 0 ? 1 : 0) | (c[1] > 0 ? 2 : 0) | (c[2] > 0 ? 4 : 0) | (c[3] > 0 ? 8 : 0);
             if (index == 0 || index == 15) continue;
             // Where the zero lies on edge k (from corner k to k + 1).
             const auto edge = [&](int k, double& u, double& v) {
