@@ -111,6 +111,11 @@ std::string FloatToStrDigits(double value, int digits, std::string_view decimalS
     const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, digits - 1);
     std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
 
+    return LayOutScientific(sci, digits, decimalSeparator);
+}
+
+std::string LayOutScientific(std::string_view sci, int fixedBelow, std::string_view decimalSeparator)
+{
     std::string out;
     if (sci.front() == '-') {
         out.push_back('-');
@@ -126,7 +131,7 @@ std::string FloatToStrDigits(double value, int digits, std::string_view decimalS
     std::from_chars(expText.data(), expText.data() + expText.size(), exponent);
     while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
 
-    if (exponent >= -4 && exponent < digits) {
+    if (exponent >= -4 && exponent < fixedBelow) {
         if (exponent >= 0) {
             const std::size_t intDigits = static_cast<std::size_t>(exponent) + 1;
             if (mantissa.size() <= intDigits) {

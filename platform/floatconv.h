@@ -24,4 +24,9 @@ std::string FloatToStr(double value, std::string_view decimalSeparator = ".");
 // filler zero. FloatToStr is FloatToStrDigits(value, 15).
 std::string FloatToStrDigits(double value, int digits, std::string_view decimalSeparator = ".");
 
+// to_chars' scientific text of a finite value ([-]d[.ddd]e[+-]xx) in that
+// format: fixed while -4 <= exponent < fixedBelow, else d.dddEx, trailing
+// zeros of the digits dropped.
+std::string LayOutScientific(std::string_view sci, int fixedBelow, std::string_view decimalSeparator);
+
 } // namespace platform
