@@ -281,6 +281,9 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     setRenderHint(QPainter::Antialiasing);
     setFocusPolicy(Qt::StrongFocus); // + - and the arrows, once clicked
     setDragMode(QGraphicsView::NoDrag);
+    // A view change moves nearly everything: one update of the whole view
+    // costs far less than the region of every item's own.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 
     HorizontalAxis = new QComboBox;
     HorizontalAxis->setObjectName(QStringLiteral("HorizontalAxis"));
