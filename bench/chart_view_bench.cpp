@@ -130,8 +130,17 @@ void Mouse(QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons)
     QApplication::sendEvent(chart->viewport(), &event);
 }
 
-void Show(const LastRun& run)
+// The window at its own size (wide 0) or nearly a full-HD screen's (wide 1).
+void Sized(std::int64_t wide)
 {
+    static const QSize own = Window().size();
+    Window().resize(wide ? QSize(1900, 1000) : own);
+    Painted();
+}
+
+void Show(const LastRun& run, std::int64_t wide)
+{
+    Sized(wide);
     Window().Chart->ShowRun(run);
     Painted();
 }
@@ -140,7 +149,7 @@ void Show(const LastRun& run)
 // other way: every iteration one step, each a view of its own.
 void BM_Zoom(benchmark::State& state)
 {
-    Show(Turning(static_cast<int>(state.range(0))));
+    Show(Turning(static_cast<int>(state.range(0))), state.range(1));
     constexpr int kIn = 12;
     std::int64_t n = 0;
     for (auto _ : state) {
@@ -154,12 +163,12 @@ void BM_Zoom(benchmark::State& state)
 }
 
 // A drag, 15 pixels a move, twenty moves one way and twenty back, in a view
-// of a hundredth of the run's width.
+// of a quarter of the run's width (still more points than pixels).
 void BM_Pan(benchmark::State& state)
 {
-    Show(Turning(static_cast<int>(state.range(0))));
+    Show(Turning(static_cast<int>(state.range(0))), state.range(1));
     SolutionChart* chart = Window().Chart;
-    chart->Zoom(0.01, 0.5, 0.5);
+    chart->Zoom(0.25, 0.5, 0.5);
     Painted();
     QPoint at = InPlot(0.5, 0.5);
     Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton);
@@ -200,6 +209,7 @@ void BM_RunEnd(benchmark::State& state)
 {
     const EndedRun& ended = Ended();
     TForm1& w = Window();
+    Sized(0);
     static LastRun run; // the chart and the table keep it
     for (auto _ : state) {
         state.PauseTiming();
@@ -218,8 +228,10 @@ void BM_RunEnd(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Zoom)->Name("zoom_step")->ArgName("curves")->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Pan)->Name("pan_step")->ArgName("curves")->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Zoom)->Name("zoom_step")->ArgNames({"curves", "wide"})->Args({3, 0})->Args({10, 0})->Args({10, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pan)->Name("pan_step")->ArgNames({"curves", "wide"})->Args({3, 0})->Args({10, 0})->Args({10, 1})
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RunEnd)->Name("run_end_to_shown")->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv)
