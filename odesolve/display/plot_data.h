@@ -97,8 +97,8 @@ inline constexpr double kPointsPerColumn = 4;
 // last point before the view, those within it, the first after it. Within
 // the view every point, or, where they are more than kPointsPerColumn a
 // column, each column's first, lowest, highest and last (the earliest of
-// equal ones): a line through these fills the same pixels as the line
-// through all of them.
+// equal ones): a line through these spans each column as high, and enters
+// and leaves it where, the line through all of them does.
 std::vector<std::pair<double, double>> ShownPoints(const std::vector<std::pair<double, double>>& points,
                                                    const PlotAxis& x, const PlotAxis& y, const ViewColumns& view);
 
