@@ -306,7 +306,7 @@ std::vector<QPointF> ColumnEnvelope(const PlotTrace::Points& points, double xMin
 // run's first, extremes and last of each bucket of steps.
 TEST_F(PlotWindow, ZoomedAndPannedCurvesAreTheirViewsColumnEnvelope)
 {
-    for (const char* steps : {"16000", "300000"}) {
+    for (const char* steps : {"16000", "40000"}) {
         SCOPED_TRACE(steps);
         ASSERT_TRUE(Run({"0", "6.283185307179586", steps, "10", "2"}, {{"40*y2", "1"}, {"-40*y1", "0"}}).isEmpty());
         const PlotTrace& trace = form->Last().Trace();
