@@ -5,6 +5,7 @@
 #include "odesolve/window/run_progress.h"
 
 #include "platform/errorbox.h"
+#include "platform/errors.h"
 #include "platform/floatconv.h"
 #include "platform/formbuilding.h"
 #include "platform/localenumbers.h"
@@ -13,8 +14,10 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <iterator>
@@ -130,6 +133,47 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     });
     OnClick(Button1, &TForm1::Button1Click);
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
+    connect(Equations, &EquationsPanel::ParameterMoved, this, &TForm1::parameterMoved);
+    connect(Equations, &EquationsPanel::ParameterReleased, this, [this] {
+        if (std::exchange(runOnRelease_, false)) runSoon();
+    });
+}
+
+// Too few steps say little of the speed: below this the last measure stays.
+constexpr std::int64_t kStepsToMeasure = 10000;
+
+bool TForm1::expectedShort() const
+{
+    std::int32_t steps = 0;
+    try {
+        steps = ReadCount(Edit3->text().toStdString(), "NumIntervals", platform::LocaleDecimalSeparator().toStdString());
+    } catch (const platform::Error&) {
+        return false; // the run on release says why
+    }
+    if (nsPerStep_ <= 0) return steps <= kStepsToMeasure;
+    return static_cast<double>(steps) * nsPerStep_ < kLiveRunMs * 1e6;
+}
+
+void TForm1::parameterMoved(bool held)
+{
+    if (held && !expectedShort()) {
+        runOnRelease_ = true;
+        return;
+    }
+    runSoon();
+}
+
+void TForm1::runSoon()
+{
+    if (std::exchange(runPending_, true)) return; // the run due takes this value too
+    QTimer::singleShot(0, this, &TForm1::runPending);
+}
+
+void TForm1::runPending()
+{
+    if (!runPending_ || Running()) return; // the run going on calls again when it ends
+    runPending_ = false;
+    platform::Guarded([this] { Button1Click(); });
 }
 
 TForm1::~TForm1()
@@ -201,6 +245,7 @@ bool TForm1::runWithProgress(std::int64_t steps, Solve&& solve)
         close();
         return false;
     }
+    if (runPending_) QTimer::singleShot(0, this, &TForm1::runPending); // a value that came during the run
     return finished;
 }
 
@@ -214,16 +259,21 @@ void TForm1::Button1Click()
     state_.ResetInputs();
     Equations->FollowSeparator(sep);
     state_.ReadInputs(texts, sep, Equations->Formulas());
-    state_.ReadEquations(Equations->Formulas(), Equations->StartingValues(), sep);
+    state_.ReadEquations(Equations->Formulas(), Equations->StartingValues(), Equations->Parameters(), sep);
 
     // Filled as the run goes; the plot keeps it only if the run succeeds.
     PlotTrace trace;
+    QElapsedTimer clock;
+    clock.start();
     if (runWithProgress(state_.NumIntervals, [&](RunProgress& progress) { state_.Solve(&progress, &trace); })) {
         Memo1->SetText(QString::fromStdString(state_.ResultText(sep)));
         lastRun_.Replace(state_, std::move(trace));
         ++runs_;
         Table->ShowRun(lastRun_);
         Chart->ShowRun(lastRun_); // with the chosen horizontal axis
+        // The speed a slider's runs are judged by: the run and its showing.
+        if (state_.NumIntervals >= kStepsToMeasure)
+            nsPerStep_ = static_cast<double>(clock.nsecsElapsed()) / state_.NumIntervals;
     }
 }
 
@@ -243,7 +293,7 @@ void TForm1::CheckAccuracyClick()
             run,
             {Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
              Edit4->text().toStdString(), Edit5->text().toStdString()},
-            Equations->Formulas(), Equations->StartingValues(), sep);
+            Equations->Formulas(), Equations->StartingValues(), sep, Equations->Parameters());
         Table->ShowEstimate(QString::fromStdString(AccuracyText(estimate, sep)));
     } else {
         Table->ShowEstimate(before);
