@@ -150,6 +150,7 @@ ParameterRow& EquationsPanel::addRow(const ParameterTexts& texts)
     line->addWidget(row.To);
     line->addWidget(row.Remove);
     parameterRows_->addWidget(row.Row);
+    row.Row->show(); // now, not once the event loop comes round
     Parameter.push_back(row);
 
     QWidget* const key = row.Row;
