@@ -202,6 +202,7 @@ void EquationsPanel::nameRows()
         r.Remove->setAccessibleName(QStringLiteral("Remove ") + name);
     }
     AddParameter->setEnabled(Parameter.size() < static_cast<std::size_t>(kMaxParameters));
+    emit ParametersChanged();
 }
 
 namespace {

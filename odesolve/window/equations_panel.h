@@ -70,6 +70,8 @@ signals:
     void ParameterMoved(bool held);
     // A slider held by the mouse is let go.
     void ParameterReleased();
+    // Rows were added, removed or renamed: the widgets in Parameter may be others.
+    void ParametersChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;

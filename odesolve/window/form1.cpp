@@ -2,6 +2,7 @@
 
 #include "odesolve/run/accuracy.h"
 #include "odesolve/display/plot_data.h"
+#include "odesolve/window/parameter_strip.h"
 #include "odesolve/window/run_progress.h"
 
 #include "platform/errorbox.h"
@@ -30,8 +31,8 @@ namespace {
 // An edit box whose initial text is its name.
 QLineEdit* NewEdit(const char* name) { return new QLineEdit(QString::fromLatin1(name)); }
 
-// The plot with its choice of horizontal axis above it.
-QWidget* NewPlotTab(SolutionChart* chart)
+// The plot with its choice of horizontal axis above it and the parameters' sliders below.
+QWidget* NewPlotTab(SolutionChart* chart, ParameterStrip* strip)
 {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("PlotPage"));
@@ -47,6 +48,7 @@ QWidget* NewPlotTab(SolutionChart* chart)
     layout->setSpacing(2);
     layout->addLayout(choice);
     layout->addWidget(chart, 1);
+    layout->addWidget(strip);
     return tab;
 }
 
@@ -75,10 +77,11 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     Views = Place(new QTabWidget, "Views", 296, 176, 120, 100);
     Views->setAccessibleName(QStringLiteral("Views"));
     Chart = new SolutionChart;
-    Views->addTab(NewPlotTab(Chart), QStringLiteral("Plot"));
+    Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString());
+    Strip = new ParameterStrip(Equations);
+    Views->addTab(NewPlotTab(Chart, Strip), QStringLiteral("Plot"));
     Table = new SolutionTable;
     Views->addTab(Table, QStringLiteral("Table"));
-    Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString());
     Views->addTab(Equations, QStringLiteral("Equations"));
     placeViews();
 

@@ -46,6 +46,7 @@ public:
     SolutionChart* Chart; // the last successful run's curves, on the "Plot" tab
     SolutionTable* Table;      // its rows, on the "Table" tab
     EquationsPanel* Equations; // the typed system, on the "Equations" tab
+    class ParameterStrip* Strip; // the parameters' sliders again, under the plot
 
     const IntegratorSession& State() const { return state_; }
     // The last successful run, which the table, the plot and the accuracy check show.

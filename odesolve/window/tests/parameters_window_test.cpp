@@ -2,6 +2,7 @@
 // sliders and buttons: rows added and removed, a bad name refused, and a
 // slider that runs the system again as it moves.
 #include "odesolve/window/form1.h"
+#include "odesolve/window/parameter_strip.h"
 
 #include "odesolve/run/session.h"
 
@@ -200,6 +201,49 @@ TEST_F(ParametersTab, AHeldSliderOfALongRunWaitsForTheRelease)
     k.Slider->setSliderDown(false);
     QApplication::processEvents();
     EXPECT_EQ(form->Memo1->Text(), TypedMemo("4.5"));
+}
+
+// Under the plot the same slider: its step runs while the plot is in front,
+// and it follows the row's value as typed.
+TEST_F(ParametersTab, TheSliderUnderThePlotMovesTheRowAndRuns)
+{
+    TypeOscillator();
+    ASSERT_TRUE(Click().isEmpty());
+    QTabBar* bar = form->Views->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    ParameterStrip* strip = form->Strip;
+    ASSERT_EQ(strip->Sliders.size(), 1u);
+    QSlider* slider = strip->Sliders[0];
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_EQ(slider->accessibleName(), "k on the plot");
+    EXPECT_EQ(strip->Labels[0]->text(), "k = 4");
+    const QImage painted = form->Chart->grab().toImage();
+
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Left);
+    EXPECT_EQ(panel->Parameter[0].Value->text(), "3.9");
+    EXPECT_EQ(strip->Labels[0]->text(), "k = 3.9");
+    QApplication::processEvents();
+    EXPECT_EQ(form->Memo1->Text(), TypedMemo("3.9"));
+    EXPECT_NE(form->Chart->grab().toImage(), painted);
+
+    // Held long: the run waits for the release.
+    Retype(form->Edit3, "20000000");
+    slider->setSliderDown(true);
+    slider->setValue(20);
+    QApplication::processEvents();
+    EXPECT_EQ(form->Memo1->Text(), TypedMemo("3.9"));
+    Retype(form->Edit3, "1000");
+    slider->setSliderDown(false);
+    QApplication::processEvents();
+    EXPECT_EQ(form->Memo1->Text(), TypedMemo("2"));
+
+    Retype(panel->Parameter[0].Value, "7.5");
+    EXPECT_EQ(slider->value(), 75);
+    EXPECT_EQ(strip->Labels[0]->text(), "k = 7.5");
+    QTest::mouseClick(panel->Parameter[0].Remove, Qt::LeftButton);
+    EXPECT_TRUE(strip->Sliders.empty());
+    EXPECT_FALSE(strip->isVisible());
 }
 
 } // namespace
