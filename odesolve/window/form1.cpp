@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -176,6 +177,7 @@ void TForm1::runPending()
 {
     if (!runPending_ || Running()) return; // the run going on calls again when it ends
     runPending_ = false;
+    const QScopedValueRollback live(liveRun_, expectedShort());
     platform::Guarded([this] { Button1Click(); });
 }
 
@@ -217,7 +219,8 @@ bool TForm1::runWithProgress(std::int64_t steps, Solve&& solve)
         bool enabled[std::size(inputs)];
         for (std::size_t i = 0; i < std::size(inputs); ++i) {
             enabled[i] = !inputs[i]->testAttribute(Qt::WA_ForceDisabled);
-            inputs[i]->setEnabled(false);
+            // A slider's short run leaves them be: greyed for a frame at every step, they would flicker.
+            if (!liveRun_) inputs[i]->setEnabled(false);
         }
         RunProgress progress(this, steps, showProgressAfterMs_);
         progress_ = &progress;

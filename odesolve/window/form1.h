@@ -89,6 +89,7 @@ private:
     double nsPerStep_ = 0.0;   // of the last run long enough to say, 0 before it
     bool runPending_ = false;  // runPending is due
     bool runOnRelease_ = false; // a slider held still waits to run
+    bool liveRun_ = false;      // the run going on is a slider's, expected short
 };
 
 extern TForm1* Form1;
