@@ -238,14 +238,17 @@ std::string ParserFault(const mu::Parser::exception_type& e, const std::string& 
     }
 }
 
-// Names a formula may use, besides f1..f9.
-std::set<std::string> KnownNames()
+// Names a formula may use, besides f1..f9 and the parameters; found once.
+const std::set<std::string>& KnownNames()
 {
-    std::set<std::string> known{"x", "pi"};
-    for (int i = 1; i <= kMaxEquations; ++i) known.insert(Indexed("y", i));
-    mu::Parser probe;
-    for (const auto& [name, fun] : probe.GetFunDef()) known.insert(name);
-    for (const auto& [name, value] : probe.GetConst()) known.insert(name);
+    static const std::set<std::string> known = [] {
+        std::set<std::string> names{"x", "pi"};
+        for (int i = 1; i <= kMaxEquations; ++i) names.insert(Indexed("y", i));
+        mu::Parser probe;
+        for (const auto& [name, fun] : probe.GetFunDef()) names.insert(name);
+        for (const auto& [name, value] : probe.GetConst()) names.insert(name);
+        return names;
+    }();
     return known;
 }
 

@@ -367,7 +367,7 @@ void SolutionChart::ShowRun(const LastRun& run)
     // The trajectory shown stays, paler, while the system and the plane do.
     const IntegratorSession& now = run.Session();
     const bool same = run_ == &run && now.NumEq == shownNumEq_ && now.FormulaTexts == shownFormulas_
-                      && now.SolvedSystem == shownSystem_;
+                      && now.SolvedSystem == shownSystem_ && now.ParameterValues == shownParameters_;
     if (!same) earlier_.clear();
     else if (StartsApply() && !plot_.curves.empty()) {
         const PlotCurve& last = plot_.curves.front();
@@ -378,6 +378,7 @@ void SolutionChart::ShowRun(const LastRun& run)
     backward_.clear();
     shownNumEq_ = now.NumEq;
     shownFormulas_ = now.FormulaTexts;
+    shownParameters_ = now.ParameterValues;
     shownSystem_ = now.SolvedSystem;
     run_ = &run;
     const int numEq = run.Session().NumEq;

@@ -160,6 +160,7 @@ private:
     std::vector<std::pair<double, double>> backward_;
     int shownNumEq_ = 0;
     TEquationTexts shownFormulas_{};
+    TParameterValues shownParameters_{};
     IntegratorSession::RightHandSides shownSystem_{};
 
     Rerun rerun_;

@@ -157,8 +157,12 @@ TEST(Parameters, StartingValuesMayNameThem)
     } catch (const platform::Error& e) {
         EXPECT_STREQ(e.what(), "y2(x0): unknown name \"q\"");
     }
-    // A fault of the value it reads names the box.
-    p[0] = 0.0;
+}
+
+TEST(Parameters, AFaultInAStartingValueNamesItsBox)
+{
+    const TParameterNames names{"k"};
+    TParameterValues p{};
     try {
         ReadStartingValue("1 / k", "y3(x0)", ".", names, p);
         FAIL();
