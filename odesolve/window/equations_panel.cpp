@@ -92,6 +92,10 @@ TEquationTexts EquationsPanel::StartingValues() const
     return texts;
 }
 
+TParameterTexts EquationsPanel::Parameters() const { return parameters_; }
+
+void EquationsPanel::SetParameters(const TParameterTexts& parameters) { parameters_ = parameters; }
+
 void EquationsPanel::SetBuiltIn()
 {
     const TEquationTexts formulas = BuiltInFormulas(separator_);

@@ -3,6 +3,7 @@
 // starting value, a button that puts the built-in model back, and the names
 // a formula may use.
 
+#include "odesolve/formulas/parameters.h"
 #include "odesolve/formulas/typed_system.h"
 
 #include <QScrollArea>
@@ -30,6 +31,10 @@ public:
 
     TEquationTexts Formulas() const;
     TEquationTexts StartingValues() const;
+    // The parameter rows' texts, in row order.
+    TParameterTexts Parameters() const;
+    // Replaces every parameter row with these.
+    void SetParameters(const TParameterTexts& parameters);
     // The built-in model's texts in every box.
     void SetBuiltIn();
     // Numbers now use decimalSeparator: boxes still holding a built-in text
@@ -45,5 +50,6 @@ protected:
 
 private:
     std::string separator_;
+    TParameterTexts parameters_; // held until the parameter rows exist
     QWidget* inner_; // the rows, until the tab is first shown
 };
