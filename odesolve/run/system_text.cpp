@@ -106,6 +106,7 @@ public:
 
     SystemSetup Finish()
     {
+        if (seen_.empty()) throw platform::Error("The text gives none of a system's items");
         for (std::size_t i = 0; i < kInputNames.size(); ++i)
             if (!inputLines_[i]) throw platform::Error(std::string("The text gives no ") + kInputNames[i]);
         line_ = *inputLines_[4];

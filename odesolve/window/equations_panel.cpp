@@ -1,6 +1,7 @@
 #include "odesolve/window/equations_panel.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -28,9 +29,19 @@ EquationsPanel::EquationsPanel(const std::string& sep, QWidget* parent) : QScrol
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
 
-    BuiltIn = new QPushButton(QStringLiteral("Built-in model"));
-    BuiltIn->setObjectName(QStringLiteral("BuiltIn"));
-    grid->addWidget(BuiltIn, 0, 0, 1, 4, Qt::AlignLeft);
+    auto* buttons = new QHBoxLayout;
+    const auto button = [&](const char* name, const char* text) {
+        auto* b = new QPushButton(QString::fromUtf8(text));
+        b->setObjectName(QString::fromLatin1(name));
+        buttons->addWidget(b);
+        return b;
+    };
+    BuiltIn = button("BuiltIn", "Built-in model");
+    CopySystem = button("CopySystem", "Copy system");
+    PasteSystem = button("PasteSystem", "Paste system");
+    Examples = button("Examples", "Examples");
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 0, 0, 1, 4);
 
     const QString help = QString::fromStdString(FormulaHelp(sep));
     for (int i = 0; i < kMaxEquations; ++i) {

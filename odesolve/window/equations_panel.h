@@ -24,6 +24,11 @@ public:
     std::array<QLineEdit*, kMaxEquations> Formula{};       // "y1'" ... "y10'"
     std::array<QLineEdit*, kMaxEquations> StartingValue{}; // "y1(x0)" ... "y10(x0)"
     QPushButton* BuiltIn = nullptr;                          // "Built-in model"
+    // Beside it, wired by the window: the whole setup to and from the
+    // clipboard, and a menu of classic systems.
+    QPushButton* CopySystem = nullptr;  // "Copy system"
+    QPushButton* PasteSystem = nullptr; // "Paste system"
+    QPushButton* Examples = nullptr;    // "Examples"
     QLabel* Help = nullptr;
     // The labels of each row, greyed while the row is above NumEq.
     std::array<QLabel*, kMaxEquations> FormulaLabel{};

@@ -3,6 +3,7 @@
 #include "odesolve/run/accuracy.h"
 #include "odesolve/display/plot_data.h"
 #include "odesolve/window/run_progress.h"
+#include "odesolve/window/system_actions.h"
 
 #include "platform/errorbox.h"
 #include "platform/floatconv.h"
@@ -130,6 +131,7 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     });
     OnClick(Button1, &TForm1::Button1Click);
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
+    new SystemActions(*this); // "Copy system", "Paste system", "Examples"
 }
 
 TForm1::~TForm1()

@@ -263,8 +263,9 @@ const std::string kNoFormula = "LowLimit = 0\nUpperLimit = 1\nNumIntervals = 10\
                                "y1' = y2\ny3' = 1\n";
 
 INSTANTIATE_TEST_SUITE_P(Table, RefusesText, ::testing::Values(
-    Refused{"", ".", "The text gives no LowLimit"},
-    Refused{"# nothing but a comment\n\n", ".", "The text gives no LowLimit"},
+    Refused{"", ".", "The text gives none of a system's items"},
+    Refused{"# nothing but a comment\n\n", ".", "The text gives none of a system's items"},
+    Refused{"NumEq = 2\n", ".", "The text gives no LowLimit"},
     Refused{"LowLimit = 0\nUpperLimit 1\n", ".", "Line 2: no \"=\" in 'UpperLimit 1'"},
     Refused{"LowLimit = 0\n = 1\n", ".", "Line 2: no name before \"=\""},
     Refused{"LowLimit = 0\nLowLimit = 1\n", ".", "Line 2: LowLimit is given twice (first on line 1)"},
