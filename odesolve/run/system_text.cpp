@@ -74,6 +74,20 @@ bool NamesMissingEquation(std::string_view key)
     return false;
 }
 
+// The item a key names but for its letters' case ("lowlimit"), else null.
+const char* ItemInOtherCase(std::string_view key)
+{
+    const auto same = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char p, char q) {
+                   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+                   return lower(p) == lower(q);
+               });
+    };
+    for (const char* item : kInputNames)
+        if (same(key, item)) return item;
+    return same(key, kAxisName) ? kAxisName : nullptr;
+}
+
 class Reader {
 public:
     explicit Reader(const std::string& sep) : sep_(sep) {}
@@ -101,6 +115,7 @@ public:
         if (const std::size_t n = EquationOf(key, "'")) return formula(n - 1, value);
         if (const std::size_t n = EquationOf(key, "(x0)")) return start(n - 1, value);
         if (NamesMissingEquation(key)) fail("there is no equation " + platform::Excerpt(key) + ": y1 ... y10 only");
+        if (const char* item = ItemInOtherCase(key)) fail("'" + key + "' is written " + item);
         parameter(key, value);
     }
 
@@ -243,13 +258,12 @@ bool IsParameterName(const std::string& name)
         return false;
     if (name == "x" || EquationOf(name, "") != 0) return false;
     if (name.size() == 2 && name[0] == 'f' && name[1] >= '1' && name[1] <= '9') return false;
-    // The functions and constants formulas know, and the text's own items.
-    static constexpr std::string_view kTaken[] = {
-        "sin",   "cos",  "tan",  "asin", "acos", "atan",  "sinh",     "cosh",     "tanh",         "asinh",
-        "acosh", "atanh", "atan2", "exp", "ln",  "log",   "log10",    "log2",     "sqrt",         "abs",
-        "sign",  "rint", "min",  "max",  "sum",  "avg",   "pi",       "LowLimit", "UpperLimit",   "NumIntervals",
-        "NumReturn", "NumEq", "HorizontalAxis"};
-    return std::find(std::begin(kTaken), std::end(kTaken), name) == std::end(kTaken);
+    // The functions and constants formulas know, and the text's own items in any case.
+    static constexpr std::string_view kTaken[] = {"sin",  "cos",  "tan",   "asin", "acos", "atan",  "sinh",
+                                                  "cosh", "tanh", "asinh", "acosh", "atanh", "atan2", "exp",
+                                                  "ln",   "log",  "log10", "log2", "sqrt", "abs",   "sign",
+                                                  "rint", "min",  "max",   "sum",  "avg",  "pi"};
+    return std::find(std::begin(kTaken), std::end(kTaken), name) == std::end(kTaken) && !ItemInOtherCase(name);
 }
 
 std::string SystemText(const SystemSetup& setup, const std::string& sep)

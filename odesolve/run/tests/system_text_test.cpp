@@ -282,6 +282,8 @@ INSTANTIATE_TEST_SUITE_P(Table, RefusesText, ::testing::Values(
     Refused{"y11' = 1\n", ".", "Line 1: there is no equation y11': y1 ... y10 only"},
     Refused{"y0(x0) = 1\n", ".", "Line 1: there is no equation y0(x0): y1 ... y10 only"},
     Refused{"y1' = 1\ny1' = 2\n", ".", "Line 2: y1' is given twice (first on line 1)"},
+    Refused{"lowLimit = 0\n", ".", "Line 1: 'lowLimit' is written LowLimit"},
+    Refused{"horizontalaxis = x\n", ".", "Line 1: 'horizontalaxis' is written HorizontalAxis"},
     Refused{"Up per = 1\n", ".",
             "Line 1: 'Up per' is not an item of a system, nor a parameter's name (letters, digits and \"_\", "
             "starting with a letter)"},
@@ -331,6 +333,7 @@ TEST(ParameterNames, LettersDigitsAndUnderscoreNotANameFormulasKnow)
         {"x", false},     {"y1", false},    {"y10", false},   {"f1", false},    {"f9", false},   {"sin", false},
         {"atan2", false}, {"ln", false},    {"log10", false}, {"rint", false},  {"avg", false},  {"pi", false},
         {"_pi", false},   {"_e", false},    {"NumEq", false}, {"LowLimit", false}, {"HorizontalAxis", false},
+        {"numeq", false}, {"NUMRETURN", false}, {"NumEqs", true},
     };
     for (const NameCase& c : cases) EXPECT_EQ(IsParameterName(c.name), c.accepted) << '"' << c.name << '"';
 }
