@@ -382,6 +382,15 @@ std::string ParameterNameFault(const std::string& name)
         return Joined({Quoted(name), " is a variable's name in the formulas"});
     if (KnownNames().count(name) != 0)
         return Joined({Quoted(name), " is the name of a function or a constant"});
+    // A whole system's text names its own items so, in any case of letters:
+    // a parameter of such a name could be copied but not read back.
+    static constexpr std::string_view kItems[] = {"lowlimit", "upperlimit", "numintervals", "numreturn", "numeq",
+                                                  "horizontalaxis"};
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (std::find(std::begin(kItems), std::end(kItems), lower) != std::end(kItems))
+        return Joined({Quoted(name), " is the name of an input of the system"});
     return {};
 }
 

@@ -34,10 +34,17 @@ EquationsPanel::EquationsPanel(const std::string& sep, QWidget* parent) : QScrol
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
 
-    BuiltIn = new QPushButton(QStringLiteral("Built-in model"));
-    BuiltIn->setObjectName(QStringLiteral("BuiltIn"));
     buttons_ = new QHBoxLayout;
-    buttons_->addWidget(BuiltIn);
+    const auto button = [&](const char* name, const char* text) {
+        auto* b = new QPushButton(QString::fromUtf8(text));
+        b->setObjectName(QString::fromLatin1(name));
+        buttons_->addWidget(b);
+        return b;
+    };
+    BuiltIn = button("BuiltIn", "Built-in model");
+    CopySystem = button("CopySystem", "Copy system");
+    PasteSystem = button("PasteSystem", "Paste system");
+    Examples = button("Examples", "Examples");
     buttons_->addStretch(1);
     grid->addLayout(buttons_, 0, 0, 1, 4);
 

@@ -41,6 +41,11 @@ public:
     QPushButton* BuiltIn = nullptr;                          // "Built-in model"
     QPushButton* AddParameter = nullptr;                     // "Add parameter", up to kMaxParameters rows
     std::vector<ParameterRow> Parameter;                     // in row order
+    // Beside it, wired by the window: the whole setup to and from the
+    // clipboard, and a menu of classic systems.
+    QPushButton* CopySystem = nullptr;  // "Copy system"
+    QPushButton* PasteSystem = nullptr; // "Paste system"
+    QPushButton* Examples = nullptr;    // "Examples"
     QLabel* Help = nullptr;
     // The labels of each row, greyed while the row is above NumEq.
     std::array<QLabel*, kMaxEquations> FormulaLabel{};

@@ -4,6 +4,7 @@
 #include "odesolve/display/plot_data.h"
 #include "odesolve/window/parameter_strip.h"
 #include "odesolve/window/run_progress.h"
+#include "odesolve/window/system_actions.h"
 
 #include "platform/errorbox.h"
 #include "platform/errors.h"
@@ -141,6 +142,7 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     connect(Equations, &EquationsPanel::ParameterReleased, this, [this] {
         if (std::exchange(runOnRelease_, false)) runSoon();
     });
+    new SystemActions(*this); // "Copy system", "Paste system", "Examples"
 }
 
 // Too few steps say little of the speed: below this the last measure stays.
