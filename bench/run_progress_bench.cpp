@@ -3,9 +3,9 @@
 // same run with no progress control. Items are steps.
 //   run_progress_bench [--steps=N] [--rounds=N] [benchmark flags]
 // Standard output is Google Benchmark's report; standard error whether both
-// runs end bit for bit alike, and the ratio of their times from rounds that
-// run one and then the other (9 rounds unless --rounds says otherwise), with
-// its spread. In the rounds the bare runs are made by a process started before
+// runs end bit for bit alike, and the ratios of their times, by the clock and
+// by the processor, from rounds that run one and then the other (9 rounds
+// unless --rounds says otherwise), with their spread. In the rounds the bare runs are made by a process started before
 // anything was painted, as the bare solver runs.
 #include "odesolve/run/session.h"
 #include "odesolve/solver/plot_trace.h"
@@ -22,6 +22,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -86,6 +88,15 @@ void BM_Run(benchmark::State& state)
 BENCHMARK(BM_Run<Bare>)->Name("built_in_model_bare")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Run<WithDialog>)->Name("built_in_model_with_progress_dialog")->Unit(benchmark::kMillisecond)->UseRealTime();
 
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double WallSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
 // The bare solver in a process of its own, forked before Qt starts: painting
 // leaves the processor's state behind in the process that painted, and a bare
 // run made after it there would no longer be the bare solver's.
@@ -109,12 +120,14 @@ public:
     BareWorker(const BareWorker&) = delete;
     BareWorker& operator=(const BareWorker&) = delete;
 
-    // One bare run, made there; false when the worker is gone.
-    bool Run()
+    // One bare run, made there: the processor's seconds it took, or a
+    // negative figure when the worker is gone.
+    double Run()
     {
         const char go = 'r';
-        char done = 0;
-        return write(ask_[1], &go, 1) == 1 && read(answer_[0], &done, 1) == 1;
+        double cpu = -1;
+        if (write(ask_[1], &go, 1) != 1 || read(answer_[0], &cpu, sizeof cpu) != sizeof cpu) return -1;
+        return cpu;
     }
 
 private:
@@ -123,8 +136,10 @@ private:
         close(ask_[1]);
         close(answer_[0]);
         for (char c; read(ask_[0], &c, 1) == 1;) {
+            const double start = CpuSeconds();
             benchmark::DoNotOptimize(Bare());
-            if (write(answer_[1], &c, 1) != 1) break;
+            const double cpu = CpuSeconds() - start;
+            if (write(answer_[1], &cpu, sizeof cpu) != sizeof cpu) break;
         }
         _exit(0);
     }
@@ -163,16 +178,33 @@ int main(int argc, char** argv)
     const TSolutionMatrix bare = Bare(), shown = WithDialog();
     const bool same = std::memcmp(&bare, &shown, sizeof bare) == 0;
     std::fprintf(stderr, "both runs end bit for bit alike: %s\n", same ? "yes" : "NO");
-    if (rounds > 0) {
-        std::vector<std::vector<double>> t;
-        const bool ran = bench::TimeInRounds({[&] { return bareWorker.Run(); },
-                                              [] {
-                                                  benchmark::DoNotOptimize(WithDialog());
-                                                  return true;
-                                              }},
-                                             rounds, t);
-        if (!ran) std::fprintf(stderr, "the bare runs' process is gone\n");
-        bench::PrintRatio(stderr, "time per step, with the progress dialog / bare", bench::Ratios(t[1], t[0]));
+    // Round by round, one after the other, which goes first turning: by the
+    // clock and by the processor, as on a shared machine the clock also counts
+    // the time other processes took the core.
+    std::vector<double> byClock, byProcessor;
+    for (int r = 0; r < rounds; ++r) {
+        double bareWall = 0, bareCpu = 0, shownWall = 0, shownCpu = 0;
+        for (int k = 0; k < 2; ++k) {
+            const double wall = WallSeconds(), cpu = CpuSeconds();
+            if ((k + r) % 2 == 0) {
+                bareCpu = bareWorker.Run();
+                bareWall = WallSeconds() - wall;
+            } else {
+                benchmark::DoNotOptimize(WithDialog());
+                shownWall = WallSeconds() - wall;
+                shownCpu = CpuSeconds() - cpu;
+            }
+        }
+        if (bareCpu < 0) {
+            std::fprintf(stderr, "the bare runs' process is gone\n");
+            break;
+        }
+        byClock.push_back(shownWall / bareWall);
+        byProcessor.push_back(shownCpu / bareCpu);
+    }
+    if (!byClock.empty()) {
+        bench::PrintRatio(stderr, "time per step with the progress dialog / bare, by the clock", byClock);
+        bench::PrintRatio(stderr, "time per step with the progress dialog / bare, by the processor", byProcessor);
     }
     delete Owner();
     benchmark::Shutdown();
