@@ -2,7 +2,10 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -36,9 +39,13 @@ public:
         return s;
     }
 
-    // Nothing is ever selected, and there is no cursor to move.
-    void selection(int, int* startOffset, int* endOffset) const override { *startOffset = *endOffset = 0; }
-    int selectionCount() const override { return 0; }
+    // The whole text or nothing is selected, and there is no cursor to move.
+    void selection(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = view()->AllSelected() ? characterCount() : 0;
+    }
+    int selectionCount() const override { return view()->AllSelected() ? 1 : 0; }
     void addSelection(int, int) override {}
     void removeSelection(int) override {}
     void setSelection(int, int, int) override {}
@@ -208,7 +215,12 @@ void TextLinesView::changeEvent(QEvent* event)
 
 void TextLinesView::keyPressEvent(QKeyEvent* event)
 {
-    if (event->matches(QKeySequence::MoveToStartOfDocument) || event->key() == Qt::Key_Home) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        allSelected_ = true;
+        viewport()->update();
+    } else if (event->matches(QKeySequence::Copy)) {
+        if (allSelected_) QGuiApplication::clipboard()->setText(text_);
+    } else if (event->matches(QKeySequence::MoveToStartOfDocument) || event->key() == Qt::Key_Home) {
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
     } else if (event->matches(QKeySequence::MoveToEndOfDocument) || event->key() == Qt::Key_End) {
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
@@ -217,12 +229,26 @@ void TextLinesView::keyPressEvent(QKeyEvent* event)
     }
 }
 
+void TextLinesView::mousePressEvent(QMouseEvent* event)
+{
+    if (allSelected_) {
+        allSelected_ = false;
+        viewport()->update();
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
 // Only the lines in view are read; one wider than its estimate widens the
 // sideways range, so that its end can be reached.
 void TextLinesView::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
-    painter.setPen(palette().color(QPalette::Text));
+    if (allSelected_) {
+        // Down to the last line's bottom, as a text box highlights a selection.
+        const int bottom = LineOrigin(LineCount() - 1).y() + lineHeight();
+        painter.fillRect(QRect(0, 0, viewport()->width(), bottom), palette().color(QPalette::Highlight));
+    }
+    painter.setPen(palette().color(allSelected_ ? QPalette::HighlightedText : QPalette::Text));
     const QFontMetrics fm = fontMetrics();
     const int last = std::min(LineCount(), TopLine() + viewport()->height() / lineHeight() + 1);
     int widest = widest_;

@@ -2,7 +2,9 @@
 // A read-only text of many lines, painted a screenful at a time. A text
 // widget lays out every line before it shows one; at a million lines that
 // takes seconds. Lines are not wrapped: a line wider than the box scrolls
-// sideways. To assistive tools the box reads as a read-only text, whole.
+// sideways. Select All (Ctrl+A) selects the whole text, which Copy (Ctrl+C)
+// then copies; a click lets go of it. To assistive tools the box reads as a
+// read-only text, whole.
 
 #include <QAbstractScrollArea>
 #include <QString>
@@ -28,6 +30,7 @@ public:
     int RowOf(qsizetype offset) const;
     qsizetype StartOf(int row) const { return starts_[static_cast<std::size_t>(row)]; }
     void ScrollToLine(int row);
+    bool AllSelected() const { return allSelected_; }
     // Where the line's text starts in the viewport (it may be out of view).
     QPoint LineOrigin(int row) const;
 
@@ -38,6 +41,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     int lineHeight() const;
@@ -48,6 +52,7 @@ private:
     QString text_;
     std::vector<qsizetype> starts_;
     int widest_ = 0;
+    bool allSelected_ = false;
 };
 
 } // namespace platform

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -23,15 +25,20 @@ QStringList SomeLines(int count)
 }
 
 // The lines from top painted as a text box paints them: 4 pixels in, one
-// line spacing apart, on the base colour.
-QImage Expected(const QWidget& viewport, const QStringList& lines, int top)
+// line spacing apart, on the base colour; selected, on the highlight down to
+// the last line's bottom.
+QImage Expected(const QWidget& viewport, const QStringList& lines, int top, bool selected = false)
 {
     QImage image(viewport.size(), QImage::Format_RGB32);
     image.fill(viewport.palette().color(QPalette::Base));
     QPainter p(&image);
     p.setFont(viewport.font());
-    p.setPen(viewport.palette().color(QPalette::Text));
     const QFontMetrics fm(viewport.font());
+    const QPalette& palette = viewport.palette();
+    if (selected)
+        p.fillRect(QRect(0, 0, image.width(), 4 + static_cast<int>(lines.size() - top) * fm.lineSpacing()),
+                   palette.color(QPalette::Highlight));
+    p.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
     for (int row = top, y = 4; row < lines.size() && y < image.height(); ++row, y += fm.lineSpacing())
         p.drawText(QPoint(4, y + fm.ascent()), lines[row]);
     return image;
@@ -65,6 +72,39 @@ TEST(TextLinesView, PaintsTheLinesInViewAfterEachKeyThatScrolls)
         if (step.key != Qt::Key_unknown) QTest::keyClick(&view, step.key);
         EXPECT_EQ(Painted(*view.viewport()), Expected(*view.viewport(), lines, step.top)) << step.what;
     }
+}
+
+TEST(TextLinesView, SelectAllCopiesTheWholeTextAndAClickLetsGoOfIt)
+{
+    const QStringList lines = SomeLines(4); // fewer than the box holds: the highlight ends below them
+    const QString text = lines.join(QLatin1Char('\n'));
+    platform::TextLinesView view(text);
+    view.resize(300, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.setFocus();
+    QAccessibleTextInterface* read = QAccessible::queryAccessibleInterface(&view)->textInterface();
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "before") << "nothing selected, nothing copied";
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(Painted(*view.viewport()), Expected(*view.viewport(), lines, 0, true));
+    int start = -1, end = -1;
+    ASSERT_EQ(read->selectionCount(), 1);
+    read->selection(0, &start, &end);
+    EXPECT_EQ(start, 0);
+    EXPECT_EQ(end, text.size());
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), text);
+
+    clipboard->setText(QStringLiteral("before"));
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_EQ(Painted(*view.viewport()), Expected(*view.viewport(), lines, 0));
+    EXPECT_EQ(read->selectionCount(), 0);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(clipboard->text(), "before");
 }
 
 TEST(TextLinesView, ALineWiderThanTheBoxIsReachedSideways)
