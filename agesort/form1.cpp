@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace agesort {
+
 using namespace platform;
 
 TForm1* Form1 = nullptr;
@@ -182,3 +184,5 @@ void TForm1::DelAllClick()
     Persons->Model()->Clear();
     MessageDlg(messages::kListRemoved, mtInformation, mbOK, 0);
 }
+
+} // namespace agesort

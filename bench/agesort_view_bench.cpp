@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+using namespace agesort;
+
 namespace {
 
 constexpr int kBatch = 100;

@@ -23,6 +23,8 @@ constexpr int kMargin = 4; // as a text box keeps round its text
 class TextLinesAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
     explicit TextLinesAccessible(TextLinesView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+    // Both bases have a text(): the widget's by role, the text interface's by offsets.
+    using QAccessibleWidget::text;
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {

@@ -22,6 +22,8 @@
 #include <memory>
 #include <utility>
 
+namespace agesort {
+
 using platform::DialogIcon;
 using platform::testing::DialogAnswerer;
 using platform::testing::ExpectCaptionsFit;
@@ -614,3 +616,5 @@ TEST_F(AgesortWindow, ADropTheBoxRefusesIsIgnoredAndOneItCutsIsACopy)
 }
 
 } // namespace
+
+} // namespace agesort
