@@ -203,6 +203,26 @@ TEST_F(ParametersTab, AHeldSliderOfALongRunWaitsForTheRelease)
     EXPECT_EQ(form->Memo1->Text(), TypedMemo("4.5"));
 }
 
+// After a run has measured the speed, the expected time decides: a held
+// slider of a run far beyond any machine's 30 ms (10^9 steps) waits too.
+TEST_F(ParametersTab, AHeldSliderWaitsByTheMeasuredSpeed)
+{
+    TypeOscillator("20000");
+    ASSERT_TRUE(Click().isEmpty()); // measures the speed
+    const QString measured = form->Memo1->Text();
+    Retype(form->Edit3, "1000000000");
+    const ParameterRow& k = panel->Parameter[0];
+    k.Slider->setSliderDown(true);
+    k.Slider->setValue(45);
+    QApplication::processEvents();
+    EXPECT_EQ(form->Memo1->Text(), measured);
+    EXPECT_FALSE(form->Running());
+    Retype(form->Edit3, "1000");
+    k.Slider->setSliderDown(false);
+    QApplication::processEvents();
+    EXPECT_EQ(form->Memo1->Text(), TypedMemo("4.5"));
+}
+
 // Under the plot the same slider: its step runs while the plot is in front,
 // and it follows the row's value as typed.
 TEST_F(ParametersTab, TheSliderUnderThePlotMovesTheRowAndRuns)
