@@ -167,7 +167,7 @@ template <class A, class Eval, class F>
 // order. Elements of next above numEq are left as they are (the caller keeps
 // them equal to cur's).
 template <class A, class Eval, class Count, class XRule>
-inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
+[[gnu::always_inline]] inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
                     const XRule& xs, std::int64_t n, Count count, const Eval& eval)
 {
     TStateVector& s = w.stage;
@@ -198,6 +198,16 @@ inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, dou
             return A::Add(cur[i], d);
         });
     });
+}
+
+// The step in the checked arithmetic, out of the loop: written into it, the
+// stage values would go through memory in the plain step too.
+template <class Eval, class Count, class XRule>
+[[gnu::noinline, gnu::cold]] void ReplayStep(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h,
+                                            double half, const XRule& xs, std::int64_t n, Count count,
+                                            const Eval& eval)
+{
+    Rk4Step<platform::fp::CheckedArith>(cur, next, w, h, half, xs, n, count, eval);
 }
 
 // No progress reports: the loop pays nothing for them.
@@ -262,7 +272,7 @@ void IntegrateFixed(const TStateVector& init, Count numEq, double h, double uppe
         const int raised = Eval::kSseOnly ? RaisedSseFaults() : RaisedFaults();
         if (raised) {
             ClearFaults();
-            Rk4Step<CheckedArith>(*cur, *next, w, h, half, xs, n, numEq, eval);
+            ReplayStep(*cur, *next, w, h, half, xs, n, numEq, eval);
             ThrowFault(raised); // the replay found nothing: report what the step raised
         }
         std::swap(cur, next);
