@@ -4,7 +4,8 @@
 // the copy-out are written once here. The arithmetic is a policy too: the
 // plain one runs every step, the checked one replays a step whose flags show
 // a fault, to name the first faulting operation. Each state goes to an
-// observer that keeps what it needs.
+// observer that keeps what it needs. A caller uses the contracts, TableEval,
+// the equation counts and SolveRK4With; the rest is in `detail`.
 
 #include "odesolve/solver/initval.h"
 #include "odesolve/solver/plot_trace.h"
@@ -75,11 +76,6 @@ struct TableEval {
     }
 };
 
-struct Rk4Work {
-    TStateVector stage;
-    TSlopes k1, k2, k3, k4;
-};
-
 // The number of equations, known only at run time...
 struct EqCount {
     int n;
@@ -103,6 +99,14 @@ struct FixedEqCount {
     {
         [&]<int... I>(std::integer_sequence<int, I...>) { (f(I + 1), ...); }(std::make_integer_sequence<int, N>{});
     }
+};
+
+// The stepping's own parts: what the public names above and below are made of.
+namespace detail {
+
+struct Rk4Work {
+    TStateVector stage;
+    TSlopes k1, k2, k3, k4;
 };
 
 // Where x goes from one step to the next: a policy of the evaluator.
@@ -327,6 +331,8 @@ void RunSteps(const Eval& eval, Count numEq, const TStateVector& init, std::int3
     }
 }
 
+} // namespace detail
+
 // SolveSystemRK4 for any evaluator (see initval.h): CheckInputs, then the
 // step and the stepping inside a fault scope; Solution is written only when
 // the whole run succeeds. trace, if any, gets what the plot keeps of it
@@ -343,7 +349,7 @@ void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValu
 
     FaultScope scope;
     double width = 0.0;
-    if constexpr (NamesStepFaults<Eval>) {
+    if constexpr (detail::NamesStepFaults<Eval>) {
         try {
             width = CheckedArith::Sub(UpperLimit, LowLimit);
         } catch (const platform::FloatError& e) {
@@ -355,6 +361,6 @@ void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValu
     const double h = CheckedArith::Div(width, static_cast<double>(NumIntervals));
 
     TSolutionMatrix rows;
-    RunSteps(eval, numEq, InitialValues, NumReturn, h, UpperLimit, NumIntervals, rows, control, trace);
+    detail::RunSteps(eval, numEq, InitialValues, NumReturn, h, UpperLimit, NumIntervals, rows, control, trace);
     for (std::int32_t r = 0; r <= NumReturn; ++r) Solution[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r)];
 }

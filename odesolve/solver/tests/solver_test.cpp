@@ -24,8 +24,8 @@ namespace {
 // The stepping's own policies meet the contracts it states, and what is not
 // an evaluator is refused by the compiler, not deep inside the stepping.
 static_assert(Evaluator<TableEval>);
-static_assert(!Evaluator<NoControl>);
-static_assert(SteppingControl<NoControl> && SteppingControl<ReportTo>);
+static_assert(!Evaluator<detail::NoControl>);
+static_assert(SteppingControl<detail::NoControl> && SteppingControl<detail::ReportTo>);
 static_assert(EquationCount<EqCount> && EquationCount<FixedEqCount<3>>);
 static_assert(StateObserver<ReturnPoints>);
 
