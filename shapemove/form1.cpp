@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 
+namespace shapemove {
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -105,3 +107,5 @@ void TForm1::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange) canvas_.SetPalette(platform::DrawingPalette(palette()));
     platform::TForm::changeEvent(event);
 }
+
+} // namespace shapemove

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <memory>
 
+namespace shapemove {
+
 class TForm1 : public platform::TForm {
     Q_OBJECT
 public:
@@ -49,3 +51,5 @@ private:
 };
 
 extern TForm1* Form1;
+
+} // namespace shapemove

@@ -2,6 +2,8 @@
 
 #include <limits>
 
+namespace shapemove {
+
 namespace {
 
 // Coordinates stop at the ends of the 32-bit range rather than wrap.
@@ -56,3 +58,5 @@ void TLINE::Draw(TColor C)
     Canvas.Brush.Color = C;
     Canvas.FrameRect({X, Y, X, Y + 2 * std::int64_t{Len}});
 }
+
+} // namespace shapemove

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace shapemove {
+
 using platform::TCanvas;
 using platform::TColor;
 
@@ -48,3 +50,5 @@ public:
 
     std::int32_t Len;
 };
+
+} // namespace shapemove

@@ -5,6 +5,6 @@
 int main(int argc, char** argv)
 {
     platform::Application Application(argc, argv);
-    Form1 = Application.CreateForm<TForm1>();
+    shapemove::Form1 = Application.CreateForm<shapemove::TForm1>();
     return Application.Run();
 }

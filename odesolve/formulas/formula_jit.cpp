@@ -186,6 +186,7 @@ private:
         case FormulaOp::Found:
             if (foundReg_[s.arg]) return Xmm(foundReg_[s.arg]);
             return Found(s.arg);
+        case FormulaOp::Parameter: return qword[cells_ + 8 * (FormulaStorage::kParameterCell + s.arg)];
         default: return Const(s.value);
         }
     }
@@ -346,6 +347,7 @@ private:
             case FormulaOp::State:
             case FormulaOp::Found:
             case FormulaOp::Number:
+            case FormulaOp::Parameter:
                 Flush();
                 pending_ = &s;
                 break;

@@ -87,6 +87,7 @@ double Walk(const FormulaProgram& program, const TStateVector& v, const double* 
         case FormulaOp::State: stack[sp++] = v[static_cast<std::size_t>(s.arg)]; continue;
         case FormulaOp::Found: stack[sp++] = found[s.arg]; continue;
         case FormulaOp::Number: stack[sp++] = s.value; continue;
+        case FormulaOp::Parameter: stack[sp++] = found[FormulaStorage::kParameterCell + s.arg]; continue;
         case FormulaOp::JumpIfZero:
             if (stack[--sp] == 0) i = static_cast<std::size_t>(s.arg) - 1;
             continue;
@@ -211,7 +212,7 @@ std::vector<std::vector<std::size_t>> RightSides(const mu::SToken* tokens, std::
 } // namespace
 
 FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* state, const double* found,
-                                std::uint32_t present)
+                                std::uint32_t present, const double* parameters, int parameterCount)
 {
     const mu::ParserByteCode& code = parser.GetByteCode();
     const mu::SToken* tokens = code.GetBase();
@@ -248,6 +249,9 @@ FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* stat
                 const auto j = static_cast<std::int32_t>(p - found);
                 step.op = (present >> j) & 1u ? FormulaOp::Found : FormulaOp::Number;
                 step.arg = j;
+            } else if (parameters && p >= parameters && p < parameters + parameterCount) {
+                step.op = FormulaOp::Parameter;
+                step.arg = static_cast<std::int32_t>(p - parameters);
             } else {
                 Unknown();
             }
@@ -317,7 +321,8 @@ FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* stat
         switch (s.op) {
         case FormulaOp::State:
         case FormulaOp::Found:
-        case FormulaOp::Number: ++depth; break;
+        case FormulaOp::Number:
+        case FormulaOp::Parameter: ++depth; break;
         case FormulaOp::Call:
         case FormulaOp::CallMany:
             if (depth < s.arg) Unknown();

@@ -1,16 +1,18 @@
 #pragma once
 // A checked formula as a program of our own: muparser's postfix code read
 // once after checking, each variable's address replaced by its slot (x and
-// y1..y10 in the stage's state, fj in the run's storage). A program is never
+// y1..y10 in the stage's state, fj and the parameters in the run's storage). A program is never
 // changed after it is made; every run evaluates it in storage of its own, by
 // the walk below or by the code generated from it (formula_jit.h), which do
 // the same IEEE operations in the same order as muparser with its optimizer
 // off.
 
+#include "odesolve/formulas/parameters.h"
 #include "odesolve/solver/initval.h"
 
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +25,9 @@ enum class FormulaOp : std::uint8_t {
     State,  // push v[arg]: x is 0, y1..y10 are 1..10
     Found,  // push f of equation arg, found earlier in the same stage
     Number, // push value
+    // push parameter arg's value, from the run's storage: a run sets it when
+    // it starts, so nothing may fold it into a constant.
+    Parameter,
     Add,
     Sub,
     Mul,
@@ -62,12 +67,19 @@ struct FormulaProgram {
 };
 
 // A run's own storage: the value of each equation at the current stage
-// (cells[1..10]) and the evaluation stack; the generated code keeps h there too.
+// (cells[1..10]), the run's parameter values and the evaluation stack; the
+// generated code keeps h there too.
 class FormulaStorage {
 public:
-    static constexpr int kStackCell = kMaxEquations + 2;
     static constexpr int kStepCell = kMaxEquations + 1;
+    static constexpr int kParameterCell = kMaxEquations + 2;
+    static constexpr int kStackCell = kParameterCell + kMaxParameters;
     explicit FormulaStorage(int depth) : cells_(static_cast<std::size_t>(kStackCell + depth + 1), 0.0) {}
+    FormulaStorage(int depth, const TParameterValues& parameters) : FormulaStorage(depth)
+    {
+        std::copy(parameters.begin(), parameters.end(), cells_.begin() + kParameterCell);
+    }
+    // Also the base the parameters' cells are found from.
     double* Found() { return cells_.data(); }
     double* Stack() { return cells_.data() + kStackCell; }
     double* Cells() { return cells_.data(); }
@@ -77,11 +89,12 @@ private:
 };
 
 // The addresses the parser's variables were bound to: state[0..10] for x,
-// y1..y10, found[j] for fj. present: bit j set when equation j has a formula;
-// an fj of an absent one reads as 0. Throws platform::Error for code it
-// does not know.
+// y1..y10, found[j] for fj, parameters[i] for parameter i of parameterCount.
+// present: bit j set when equation j has a formula; an fj of an absent one
+// reads as 0. Throws platform::Error for code it does not know.
 FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* state, const double* found,
-                                std::uint32_t present);
+                                std::uint32_t present, const double* parameters = nullptr,
+                                int parameterCount = 0);
 
 // A fault that the checked walk found in equation `Equation()` at the
 // stage state `State()` (x is `X()`); its message is the fault's own.
@@ -119,7 +132,8 @@ private:
     double x_;
 };
 
-// The program's value at the state v. checked: the status flags are tested
+// The program's value at the state v; found is the storage's Found(), where
+// the parameters are read too. checked: the status flags are tested
 // after every step and the first fault throws platform::FloatError; call it
 // with the flags clear.
 double WalkFormula(const FormulaProgram& program, const TStateVector& v, const double* found, double* stack);

@@ -288,34 +288,51 @@ bool MeantAsFormula(const std::string& text, const std::string& sep, const std::
     return false;
 }
 
+// Every parameter a parser reads, bound to bound[i].
+void DefineParameters(mu::Parser& parser, const TParameterNames& names, double* bound)
+{
+    for (std::size_t i = 0; i < names.size() && i < static_cast<std::size_t>(kMaxParameters); ++i)
+        parser.DefineVar(names[i], &bound[i]);
+}
+
+std::set<std::string> WithParameters(std::set<std::string> known, const TParameterNames& names)
+{
+    known.insert(names.begin(), names.end());
+    return known;
+}
+
 // A formula without variables, checked as a right-hand side is and
 // evaluated once by the checked walk, which names the first fault.
 double StartingFormula(const std::string& text, const std::string& box, const std::string& sep,
-                       const std::set<std::string>& known)
+                       const std::set<std::string>& known, const TParameterNames& names,
+                       const TParameterValues& values)
 {
     const std::string who = box + ": ";
     const char dec = DecimalChar(sep);
     const char arg = ArgumentChar(sep);
     ScanFormula(who, 0, text, dec, known);
     std::array<double, kMaxEquations + 1> unbound{};
+    TParameterValues bound{};
     platform::fp::FaultScope scope; // the trial's flags are not the caller's
     FormulaProgram program;
     try {
         mu::Parser parser;
         Configure(parser, dec, arg);
+        DefineParameters(parser, names, bound.data());
         parser.SetExpr(text);
         parser.Eval();
         if (parser.GetNumResults() != 1)
             throw platform::Error(who + "one value expected; \"" + std::string(1, arg)
                                   + "\" separates values only inside a function's parentheses");
-        program = TranslateFormula(parser, unbound.data(), unbound.data(), 0);
+        program = TranslateFormula(parser, unbound.data(), unbound.data(), 0, bound.data(),
+                                   static_cast<int>(names.size()));
     } catch (const mu::Parser::exception_type& e) {
         throw platform::Error(who + ParserFault(e, text));
     } catch (const platform::Error& e) {
         if (std::string(e.what()).rfind(who, 0) == 0) throw;
         throw platform::Error(who + e.what());
     }
-    FormulaStorage storage(program.depth);
+    FormulaStorage storage(program.depth, values);
     platform::fp::ClearFaults();
     try {
         return WalkFormulaChecked(program, TStateVector{}, storage.Found(), storage.Stack());
@@ -326,7 +343,8 @@ double StartingFormula(const std::string& text, const std::string& box, const st
 
 } // namespace
 
-double ReadStartingValue(const std::string& text, const std::string& box, const std::string& sep)
+double ReadStartingValue(const std::string& text, const std::string& box, const std::string& sep,
+                         const TParameterNames& names, const TParameterValues& values)
 {
     std::string notANumber;
     try {
@@ -336,14 +354,46 @@ double ReadStartingValue(const std::string& text, const std::string& box, const 
     } catch (const platform::ConversionError& e) {
         notANumber = e.what();
     }
-    const std::set<std::string> known = KnownNames();
+    CheckParameterNames(names);
+    const std::set<std::string> known = WithParameters(KnownNames(), names);
     try {
-        return StartingFormula(text, box, sep, known);
+        return StartingFormula(text, box, sep, known, names, values);
     } catch (const platform::FloatError&) {
         throw;
     } catch (const platform::Error&) {
         if (MeantAsFormula(text, sep, known)) throw;
         throw platform::ConversionError(box + ": " + notANumber);
+    }
+}
+
+std::string ParameterNameFault(const std::string& name)
+{
+    if (name.empty()) return "a parameter needs a name";
+    if (!((name[0] >= 'a' && name[0] <= 'z') || (name[0] >= 'A' && name[0] <= 'Z')))
+        return Joined({Quoted(name), ": a name starts with a letter"});
+    if (!std::all_of(name.begin(), name.end(), IsNameChar))
+        return Joined({Quoted(name), ": a name holds only letters, digits and \"_\""});
+    if (name.size() > kMaxParameterNameChars)
+        return Joined({Quoted(name), ": a name is at most ", std::to_string(kMaxParameterNameChars), " characters"});
+    if (IsVariable(name))
+        return Joined({Quoted(name), " is a variable's name in the formulas"});
+    if (KnownNames().count(name) != 0)
+        return Joined({Quoted(name), " is the name of a function or a constant"});
+    return {};
+}
+
+void CheckParameterNames(const TParameterNames& names)
+{
+    if (names.size() > static_cast<std::size_t>(kMaxParameters))
+        throw platform::Error(Joined({"at most ", std::to_string(kMaxParameters), " parameters"}));
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::string row = Joined({"Parameter ", std::to_string(i + 1), ": "});
+        if (const std::string fault = ParameterNameFault(names[i]); !fault.empty())
+            throw platform::Error(row + fault);
+        for (std::size_t j = 0; j < i; ++j)
+            if (names[j] == names[i])
+                throw platform::Error(Joined({row, Quoted(names[i]), " is already the name of parameter ",
+                                              std::to_string(j + 1)}));
     }
 }
 
@@ -375,22 +425,26 @@ std::string FormulaHelp(const std::string& sep)
            "sign (-1, 0 or 1), rint (to the nearest whole number, halves to even), "
            "and min max sum avg of values separated by \"" + arg + "\".\n"
            "Constants: pi, _e. An empty formula is 0. A starting value is a number or a formula "
-           "without x, y or f, such as pi/2.";
+           "without x, y or f, such as pi/2.\n"
+           "Parameters: the names in the rows below, in formulas and starting values alike.";
 }
 
 TypedSystem::~TypedSystem() = default;
 
-TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, int numEq, Evaluation evaluation)
-    : separator_(sep)
+TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, int numEq,
+                         const TParameterNames& parameters, Evaluation evaluation)
+    : separator_(sep), formulas_(texts), numEq_(numEq), parameterNames_(parameters)
 {
     const char dec = DecimalChar(sep);
     const char arg = ArgumentChar(sep);
-    const std::set<std::string> known = KnownNames();
+    CheckParameterNames(parameters);
+    const std::set<std::string> known = WithParameters(KnownNames(), parameters);
 
     // What the parser's variables are bound to while checking; the programs
     // name them by slot, so nothing here is read after the constructor.
     std::array<double, kMaxEquations + 1> state{};
     std::array<double, kMaxEquations + 1> found{};
+    TParameterValues bound{};
     std::uint32_t present = 0; // bit j: equation j has a formula
 
     platform::fp::FaultScope scope; // what a trial evaluation raises is not the caller's
@@ -413,13 +467,15 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, in
             for (int i = 1; i <= kMaxEquations; ++i)
                 parser.DefineVar(Indexed("y", i), &state[static_cast<std::size_t>(i)]);
             for (int j = 1; j < eq; ++j) parser.DefineVar(Indexed("f", j), &found[static_cast<std::size_t>(j)]);
+            DefineParameters(parser, parameters, bound.data());
             parser.SetExpr(text);
             parser.Eval(); // parses now, so that every fault of the text shows here
             if (parser.GetNumResults() != 1)
                 throw platform::Error(who + "one value expected; \"" + std::string(1, arg)
                                       + "\" separates values only inside a function's parentheses");
             auto program = std::make_unique<FormulaProgram>(
-                TranslateFormula(parser, state.data(), found.data(), present));
+                TranslateFormula(parser, state.data(), found.data(), present, bound.data(),
+                                 static_cast<int>(parameters.size())));
             depth_ = std::max(depth_, program->depth);
             callsLibrary_ = callsLibrary_ || program->callsLibrary;
             programs_[static_cast<std::size_t>(eq - 1)] = std::move(program);
@@ -522,10 +578,11 @@ std::uint32_t TypedSystem::Reads(int eq) const
     return reads;
 }
 
-void TypedSystem::StageSlopes(const TStateVector& v, double h, std::array<double, kMaxEquations + 1>& k) const
+void TypedSystem::StageSlopes(const TStateVector& v, double h, std::array<double, kMaxEquations + 1>& k,
+                              const TParameterValues& parameters) const
 {
     using namespace platform::fp;
-    FormulaStorage storage(depth_);
+    FormulaStorage storage(depth_, parameters);
     FaultScope scope;
     const StageEval<false> eval{*this, storage};
     eval.EvalDerivatives<PlainArith>(v, h, k);
@@ -539,10 +596,11 @@ void TypedSystem::StageSlopes(const TStateVector& v, double h, std::array<double
 
 void TypedSystem::StageSlopesAt(
     std::size_t count, const TStateVector& first, double h, const std::function<void(std::size_t, TStateVector&)>& at,
-    const std::function<void(std::size_t, const std::array<double, kMaxEquations + 1>&, bool)>& got) const
+    const std::function<void(std::size_t, const std::array<double, kMaxEquations + 1>&, bool)>& got,
+    const TParameterValues& parameters) const
 {
     using namespace platform::fp;
-    FormulaStorage storage(depth_);
+    FormulaStorage storage(depth_, parameters);
     FaultScope scope;
     const StageEval<false> eval{*this, storage};
     TStateVector v = first;
@@ -590,9 +648,9 @@ void SolveCounted(const Eval& eval, std::int32_t NumEq, const TStateVector& Init
 void TypedSystem::SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
                            double LowLimit, double UpperLimit, std::int32_t NumIntervals,
                            TSolutionMatrix& Solution, std::uint8_t& SolveError, TRunControl* control,
-                           PlotTrace* trace) const
+                           PlotTrace* trace, const TParameterValues& parameters) const
 {
-    FormulaStorage storage(depth_); // this run's own
+    FormulaStorage storage(depth_, parameters); // this run's own, with its parameters' values
     if (callsLibrary_)
         SolveCounted(StageEval<false>{*this, storage}, NumEq, InitialValues, NumReturn, LowLimit, UpperLimit,
                      NumIntervals, Solution, SolveError, control, trace);

@@ -5,6 +5,7 @@
 // read only x and y1..y10 of the stage's state and write only the stage's
 // slopes and the run's own storage.
 
+#include "odesolve/formulas/parameters.h"
 #include "odesolve/solver/initval.h"
 
 #include <array>
@@ -28,10 +29,12 @@ TEquationTexts BuiltInFormulas(const std::string& decimalSeparator);
 TEquationTexts BuiltInStartingValues(const std::string& decimalSeparator);
 
 // A starting value's text: a plain number, read as StrToFloat reads it, or
-// else a formula without variables (numbers, pi, _e, the functions:
-// "sqrt(1.1/0.9)"), evaluated once. A bad text, a formula naming x, a y or
-// an f, and a fault throw platform's errors naming box ("y1(x0): ...").
-double ReadStartingValue(const std::string& text, const std::string& box, const std::string& decimalSeparator);
+// else a formula without variables (numbers, pi, _e, the functions, the
+// parameters `names` with their `values`: "sqrt(1.1/0.9)", "2 * k"),
+// evaluated once. A bad text, a formula naming x, a y or an f, and a fault
+// throw platform's errors naming box ("y1(x0): ...").
+double ReadStartingValue(const std::string& text, const std::string& box, const std::string& decimalSeparator,
+                         const TParameterNames& names = {}, const TParameterValues& values = {});
 
 // Names a formula may use, for the help text beside the boxes.
 std::string FormulaHelp(const std::string& decimalSeparator);
@@ -52,7 +55,15 @@ public:
     // After checking nothing in the system changes: copies of a session may
     // share it, each run evaluating in storage of its own.
     TypedSystem(const TEquationTexts& formulas, const std::string& decimalSeparator, int numEq = kMaxEquations,
-                Evaluation evaluation = Evaluation::GeneratedWherePossible);
+                Evaluation evaluation = Evaluation::GeneratedWherePossible)
+        : TypedSystem(formulas, decimalSeparator, numEq, TParameterNames{}, evaluation)
+    {
+    }
+    // Formulas that may also name these parameters (CheckParameterNames'
+    // rules): each run gives their values, read from its own storage, so a
+    // new value needs no new system.
+    TypedSystem(const TEquationTexts& formulas, const std::string& decimalSeparator, int numEq,
+                const TParameterNames& parameters, Evaluation evaluation = Evaluation::GeneratedWherePossible);
     // All ten equations, run as `evaluation` says.
     TypedSystem(const TEquationTexts& formulas, const std::string& decimalSeparator, Evaluation evaluation)
         : TypedSystem(formulas, decimalSeparator, kMaxEquations, evaluation)
@@ -64,12 +75,18 @@ public:
 
     // Whether the formulas run as generated code.
     bool RunsGeneratedCode() const { return code_ != nullptr; }
+    // What the formulas were checked for.
+    const TEquationTexts& Formulas() const { return formulas_; }
+    int NumEq() const { return numEq_; }
+    const std::string& DecimalSeparator() const { return separator_; }
+    const TParameterNames& ParameterNames() const { return parameterNames_; }
 
     // One stage as a run evaluates it: k[i] = h * (equation i)(v) for i = 1..10
     // in order, each fj the value found before it at v. The first
     // floating-point fault throws FormulaFault (formula_program.h) naming its
-    // equation; k is then unspecified.
-    void StageSlopes(const TStateVector& v, double h, std::array<double, kMaxEquations + 1>& k) const;
+    // equation; k is then unspecified. parameters: the values the formulas read.
+    void StageSlopes(const TStateVector& v, double h, std::array<double, kMaxEquations + 1>& k,
+                     const TParameterValues& parameters = TParameterValues{}) const;
 
     // StageSlopes at `count` states in turn, in one fault scope: at(i, v)
     // sets state i (v holds the last one's), then got(i, k, ok), ok false if
@@ -77,7 +94,8 @@ public:
     // once, as a field over a plane needs.
     void StageSlopesAt(std::size_t count, const TStateVector& first, double h,
                        const std::function<void(std::size_t, TStateVector&)>& at,
-                       const std::function<void(std::size_t, const std::array<double, kMaxEquations + 1>&, bool)>& got) const;
+                       const std::function<void(std::size_t, const std::array<double, kMaxEquations + 1>&, bool)>& got,
+                       const TParameterValues& parameters = TParameterValues{}) const;
 
     // The state a formula reads, through the fj it names too: bit 0 for x,
     // bit i for yi (equation eq of 1..10; an absent formula reads nothing).
@@ -88,17 +106,21 @@ public:
     // is the value found earlier in the same stage) and the first faulting
     // operation reported in evaluation order, saying where: FormulaFault in a
     // formula, StepFault in a stage value or the update ("y1 at x = 711"),
-    // and "UpperLimit - LowLimit" for a width beyond a double.
+    // and "UpperLimit - LowLimit" for a width beyond a double. parameters:
+    // this run's values.
     void SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::int32_t NumReturn,
                   double LowLimit, double UpperLimit, std::int32_t NumIntervals, TSolutionMatrix& Solution,
                   std::uint8_t& SolveError, TRunControl* control = nullptr,
-                  PlotTrace* trace = nullptr) const;
+                  PlotTrace* trace = nullptr, const TParameterValues& parameters = TParameterValues{}) const;
 
 private:
     template <bool kSseOnly>
     struct StageEval;
 
     std::string separator_; // the locale's, for the x in a fault's message
+    TEquationTexts formulas_;
+    int numEq_ = kMaxEquations;
+    TParameterNames parameterNames_;
     // [i - 1]: equation i's program, null for an absent formula (0).
     std::array<std::unique_ptr<const FormulaProgram>, kMaxEquations> programs_;
     std::unique_ptr<const StageCode> code_;

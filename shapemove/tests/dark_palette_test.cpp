@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace shapemove {
+
 namespace {
 
 using platform::testing::Contrast;
@@ -113,3 +115,5 @@ INSTANTIATE_TEST_SUITE_P(Palettes, ShapemoveScheme,
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace shapemove

@@ -13,6 +13,8 @@
 #include <memory>
 #include <utility>
 
+namespace shapemove {
+
 namespace {
 
 const QRgb kBlack = qRgb(0, 0, 0);
@@ -253,3 +255,5 @@ TEST_F(ShapemoveWindow, ReturnRedrawsAndThenClicksTheFocusedButton)
 }
 
 } // namespace
+
+} // namespace shapemove

@@ -8,6 +8,8 @@
 
 #include <limits>
 
+namespace shapemove {
+
 namespace {
 
 const QPalette kPalette = [] {
@@ -133,3 +135,5 @@ TEST_F(Figures, FarOutsideTheImageIsClippedAndNothingOverflows)
 }
 
 } // namespace
+
+} // namespace shapemove
