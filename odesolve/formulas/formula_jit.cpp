@@ -5,6 +5,8 @@
 #endif
 
 #ifdef ODESOLVE_GENERATES_CODE
+#include "platform/fpfault.h"
+
 #include <xbyak/xbyak.h>
 
 #include <sys/mman.h>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <variant>
 #endif
 
@@ -68,6 +71,103 @@ bool ExactReciprocal(double c)
     return (mantissa == 0.5 || mantissa == -0.5) && std::isnormal(c) && std::isnormal(1.0 / c);
 }
 
+using Fn1 = double (*)(double);
+void (*Erased(Fn1 f))() { return reinterpret_cast<void (*)()>(f); }
+
+// The functions whose instruction gives the same bits and flags as the call:
+// the library's sqrt (IEEE's correctly rounded square root, as sqrtsd) and
+// the formulas' unary minus (a sign flip, raising nothing).
+bool IsSqrt(const FormulaStep& s) { return s.op == FormulaOp::Call && s.arg == 1 && s.fn == Erased(::sqrt); }
+
+bool IsNegation(const FormulaStep& s) { return s.op == FormulaOp::Call && s.arg == 1 && s.fn == Erased(Negated); }
+
+// Whether a step calls into the library in the code generated for it.
+bool Calls(const FormulaStep& s)
+{
+    return ((s.op == FormulaOp::Call && !IsSqrt(s) && !IsNegation(s)) || s.op == FormulaOp::CallMany
+            || s.op == FormulaOp::Pow);
+}
+
+// f() as the code would compute it, unless it raises a fault, which must
+// then be raised where the formula runs.
+template <class F>
+std::optional<double> FaultFree(F f)
+{
+    using namespace platform::fp;
+    std::fexcept_t saved{};
+    std::fegetexceptflag(&saved, kFaultFlags);
+    ClearFaults();
+    double value = f();
+    Pin(value);
+    const bool faulted = RaisedFaults() != 0;
+    std::fesetexceptflag(&saved, kFaultFlags);
+    if (faulted) return std::nullopt;
+    return value;
+}
+
+// The steps with each operation on numbers alone done once, here: its
+// value is the same IEEE operation on the same operands, and one that would
+// fault is left to run. Only numbers fold: a state, an fj or a parameter is
+// known only when the code runs. Jumps are remapped to the shortened steps;
+// no step that a jump lands on is folded away.
+std::vector<FormulaStep> Folded(const std::vector<FormulaStep>& steps)
+{
+    const std::size_t n = steps.size();
+    std::vector<bool> target(n + 1, false);
+    for (const FormulaStep& s : steps)
+        if (s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::SkipIfZero
+            || s.op == FormulaOp::SkipIfNonZero)
+            target[static_cast<std::size_t>(s.arg)] = true;
+    std::vector<FormulaStep> out;
+    std::vector<bool> landed; // out[j] is where a jump lands
+    std::vector<std::size_t> at(n + 1);
+    const auto number = [&](std::size_t fromEnd) {
+        return out.size() >= fromEnd && out[out.size() - fromEnd].op == FormulaOp::Number;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        at[i] = out.size();
+        out.push_back(steps[i]);
+        landed.push_back(target[i]);
+        const FormulaStep& s = out.back();
+        std::optional<double> value;
+        std::size_t operands = 0;
+        if (landed.back()) {
+            // kept: a jump lands on it
+        } else if ((s.op == FormulaOp::Add || s.op == FormulaOp::Sub || s.op == FormulaOp::Mul
+                    || s.op == FormulaOp::Div)
+                   && number(2) && number(3) && !landed[out.size() - 2]) {
+            const double a = out[out.size() - 3].value, b = out[out.size() - 2].value;
+            operands = 2;
+            value = FaultFree([&, op = s.op] {
+                using A = platform::fp::PlainArith;
+                double x = a, y = b;
+                platform::fp::Pin(x), platform::fp::Pin(y);
+                return op == FormulaOp::Add ? A::Add(x, y) : op == FormulaOp::Sub ? A::Sub(x, y)
+                       : op == FormulaOp::Mul ? A::Mul(x, y) : A::Div(x, y);
+            });
+        } else if ((IsNegation(s) || IsSqrt(s)) && number(2)) {
+            const double a = out[out.size() - 2].value;
+            operands = 1;
+            const auto fn = reinterpret_cast<Fn1>(s.fn);
+            value = FaultFree([&] {
+                double x = a;
+                platform::fp::Pin(x);
+                return fn(x);
+            });
+        }
+        if (!value) continue;
+        out.resize(out.size() - operands);
+        landed.resize(out.size());
+        out.back().value = *value; // in the first operand's place, at its depth
+    }
+    at[n] = out.size();
+    for (FormulaStep& s : out)
+        if (s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::SkipIfZero
+            || s.op == FormulaOp::SkipIfNonZero)
+            s.arg = static_cast<std::int32_t>(at[static_cast<std::size_t>(s.arg)]);
+    return out;
+}
+
 class Emitter : public CodeGenerator {
 public:
     Emitter(std::size_t size, Allocator* pages) : CodeGenerator(size, DontSetProtectRWE, pages) {}
@@ -79,11 +179,14 @@ public:
         // f that later formulas read are kept in registers from xmm15 down.
         sse_ = true;
         std::uint32_t readFound = 0; // bit j: some formula reads fj
-        for (const FormulaProgram* p : programs) {
-            if (!p) continue;
-            sse_ = sse_ && !p->callsLibrary;
-            for (const FormulaStep& step : p->steps)
+        std::array<std::vector<FormulaStep>, kMaxEquations> folded;
+        for (std::size_t i = 0; i < programs.size(); ++i) {
+            if (!programs[i]) continue;
+            folded[i] = Folded(programs[i]->steps);
+            for (const FormulaStep& step : folded[i]) {
+                sse_ = sse_ && !Calls(step);
                 if (step.op == FormulaOp::Found) readFound |= 1u << step.arg;
+            }
         }
         int reserved = 0;
         if (sse_) {
@@ -123,7 +226,7 @@ public:
         for (int eq = 1; eq <= kMaxEquations; ++eq) {
             const FormulaProgram* p = programs[static_cast<std::size_t>(eq - 1)];
             if (!p) continue;
-            Formula(*p);
+            Formula(folded[static_cast<std::size_t>(eq - 1)]);
             const Xmm result = Xmm(stackBase_);
             if (foundReg_[eq]) movapd(Xmm(foundReg_[eq]), result);
             else if (readFound & (1u << eq)) movsd(Found(eq), result);
@@ -253,6 +356,17 @@ private:
         if (!inRegister) movsd(Home(a), xmm0);
     }
 
+    // a := op(a), a on top, at depth - 1.
+    template <class Op>
+    void Unary(int depth, Op op)
+    {
+        const int a = depth - 1;
+        const bool inRegister = a < stackRegs_;
+        const Xmm target = inRegister ? Xmm(stackBase_ + a) : xmm0;
+        WithTop(depth, [&](const auto& b) { op(target, b); });
+        if (!inRegister) movsd(Home(a), xmm0);
+    }
+
     // a := (a pred b) ? 1 : 0, pred one of cmpsd's; swapped: b pred a.
     void Compare(int depth, int pred, bool swapped)
     {
@@ -327,17 +441,17 @@ private:
         Reload(first);
     }
 
-    void Formula(const FormulaProgram& p)
+    void Formula(const std::vector<FormulaStep>& steps)
     {
-        const std::size_t n = p.steps.size();
+        const std::size_t n = steps.size();
         std::vector<Label> labels(n + 1);
         std::vector<bool> target(n + 1, false);
-        for (const FormulaStep& s : p.steps)
+        for (const FormulaStep& s : steps)
             if (s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::SkipIfZero
                 || s.op == FormulaOp::SkipIfNonZero)
                 target[static_cast<std::size_t>(s.arg)] = true;
         for (std::size_t i = 0; i < n; ++i) {
-            const FormulaStep& s = p.steps[i];
+            const FormulaStep& s = steps[i];
             if (target[i]) {
                 Flush();
                 L(labels[i]);
@@ -387,6 +501,18 @@ private:
                 Call(depth, 2, s.fn);
                 break;
             case FormulaOp::Call:
+                if (IsSqrt(s)) {
+                    Unary(depth, [&](const Xmm& a, const auto& b) { sqrtsd(a, b); });
+                    break;
+                }
+                if (IsNegation(s)) {
+                    Unary(depth, [&](const Xmm& a, const auto& b) {
+                        Load(a, Slot{b});
+                        movsd(scratch_, Const(-0.0));
+                        xorpd(a, scratch_);
+                    });
+                    break;
+                }
                 Flush();
                 Call(depth, s.arg, s.fn);
                 break;

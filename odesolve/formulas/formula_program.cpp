@@ -211,6 +211,8 @@ std::vector<std::vector<std::size_t>> RightSides(const mu::SToken* tokens, std::
 
 } // namespace
 
+double Negated(double value) { return -value; }
+
 FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* state, const double* found,
                                 std::uint32_t present, const double* parameters, int parameterCount)
 {

@@ -258,6 +258,7 @@ void Configure(mu::Parser& parser, char dec, char arg)
     UseSeparators(parser, dec, arg);
     for (const auto& [name, function] : kFunctions) parser.DefineFun(name, function);
     parser.DefineFun("atan2", Atan2);
+    parser.DefineInfixOprt("-", Negated); // the parser's own, -v, under a name the generated code knows
     for (const char* name : {"pi", "_pi"}) parser.DefineConst(name, 3.141592653589793238462643);
 }
 
