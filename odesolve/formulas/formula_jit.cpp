@@ -190,11 +190,16 @@ public:
         }
         int reserved = 0;
         if (sse_) {
+            // h, k1 and k2, the fj read later, then the other slopes, in
+            // registers from xmm15 down while at least one stack register
+            // is left; a slope without one waits in the slopes' memory.
             hReg_ = 15 - reserved++;
             for (int eq = 1; eq <= 2; ++eq)
                 if (programs[static_cast<std::size_t>(eq - 1)]) slopeReg_[eq] = 15 - reserved++;
             for (int j = 1; j < kMaxEquations && reserved < 6; ++j)
                 if (readFound & (1u << j)) foundReg_[j] = 15 - reserved++;
+            for (int eq = 3; eq <= kMaxEquations && reserved < 6; ++eq)
+                if (programs[static_cast<std::size_t>(eq - 1)]) slopeReg_[eq] = 15 - reserved++;
             stackBase_ = 9;
             stackRegs_ = 7 - reserved;
             scratch_ = xmm8;
@@ -204,9 +209,14 @@ public:
             // Nothing is called: the arguments stay where they came.
             movapd(Xmm(hReg_), xmm0);
         } else {
+            // The caller's stack may be at any alignment: calls find it
+            // 16-byte aligned.
+            push(rbp);
+            mov(rbp, rsp);
             push(rbx);
             push(r12);
-            push(r13); // with the return address, 32 bytes: calls find the stack 16-byte aligned
+            push(r13);
+            and_(rsp, -16);
             mov(rbx, rdi);
             mov(r12, rsi);
             mov(r13, rdx);
@@ -214,14 +224,6 @@ public:
             slopes_ = r12;
             cells_ = r13;
             movsd(H(), xmm0);
-        }
-        bool absent = false;
-        for (const FormulaProgram* p : programs) absent = absent || p == nullptr;
-        if (absent) {
-            // An absent formula's slope: h * 0, a zero of h's sign.
-            mulsd(xmm0, Const(0.0));
-            for (int eq = 3; eq <= kMaxEquations; ++eq)
-                if (!programs[static_cast<std::size_t>(eq - 1)]) movsd(Slope(eq), xmm0);
         }
         for (int eq = 1; eq <= kMaxEquations; ++eq) {
             const FormulaProgram* p = programs[static_cast<std::size_t>(eq - 1)];
@@ -235,8 +237,9 @@ public:
             if (slopeReg_[eq]) movapd(Xmm(slopeReg_[eq]), xmm0);
             else movsd(Slope(eq), xmm0);
         }
-        // k1 and k2 are returned in xmm0 and xmm1.
-        for (int eq = 2; eq >= 1; --eq) {
+        // k1..k10 are returned in xmm0..xmm9, none of which holds a slope
+        // or h now. An absent formula's slope is h * 0, a zero of h's sign.
+        for (int eq = 1; eq <= kMaxEquations; ++eq) {
             const Xmm out = Xmm(eq - 1);
             if (!programs[static_cast<std::size_t>(eq - 1)]) {
                 LoadH(out);
@@ -248,9 +251,11 @@ public:
             }
         }
         if (!sse_) {
+            lea(rsp, ptr[rbp - 24]);
             pop(r13);
             pop(r12);
             pop(rbx);
+            pop(rbp);
         }
         ret();
         align(8);
@@ -611,8 +616,8 @@ std::unique_ptr<const StageCode> StageCode::Generate(const Programs& programs)
         impl->code.Stage(programs);
         impl->code.ready();
         if (!impl->code.setProtectModeRE(false)) return nullptr;
-        const Fn fn = impl->code.getCode<Fn>();
-        return std::unique_ptr<const StageCode>(new StageCode(std::move(impl), fn));
+        const Code code = impl->code.getCode<Code>();
+        return std::unique_ptr<const StageCode>(new StageCode(std::move(impl), code));
     } catch (const Xbyak::Error&) {
         return nullptr; // no memory, no such pages, or the code did not fit: the walk runs instead
     }
@@ -626,6 +631,6 @@ std::unique_ptr<const StageCode> StageCode::Generate(const Programs&) { return n
 
 #endif
 
-StageCode::StageCode(std::unique_ptr<Impl> impl, Fn fn) : impl_(std::move(impl)), fn_(fn) {}
+StageCode::StageCode(std::unique_ptr<Impl> impl, Code code) : impl_(std::move(impl)), code_(code) {}
 
 StageCode::~StageCode() = default;
