@@ -47,10 +47,11 @@ private:
     size_t size_ = 0;
 };
 
-// With calls, stack values 0..13 live in xmm2..xmm15, deeper ones in their
-// home cells of the run's storage; xmm0 and xmm1 are scratch and carry
-// arguments. Without calls, see Emitter::Stage.
-constexpr int kRegisters = 14;
+// Stack values 0..6 live in xmm9..xmm15 (fewer without calls, see
+// Emitter::Stage), deeper ones in their home cells of the run's storage;
+// xmm0 and xmm8 are scratch, xmm0 and on carry a call's arguments. x and
+// y1..y6 arrive in xmm1..xmm7 and are read there until the first call.
+constexpr int kRegisters = 7;
 constexpr int kStateInRegisters = 6; // x and y1..y6 arrive in xmm1..xmm7
 constexpr int kMaxArgs = 8; // passed in xmm0..xmm7
 
@@ -58,7 +59,7 @@ constexpr int kMaxArgs = 8; // passed in xmm0..xmm7
 // registers below its arguments).
 std::size_t StepBound(const FormulaStep& s)
 {
-    const std::size_t spills = static_cast<std::size_t>(std::min(s.depth, kRegisters));
+    const std::size_t spills = static_cast<std::size_t>(std::min(s.depth, kRegisters + 7));
     const bool calls = s.op == FormulaOp::Call || s.op == FormulaOp::CallMany || s.op == FormulaOp::Pow;
     return 96 + (calls ? 18 * spills + 10 * kMaxArgs : 0) + 16; // and a constant
 }
@@ -200,9 +201,7 @@ public:
                 if (readFound & (1u << j)) foundReg_[j] = 15 - reserved++;
             for (int eq = 3; eq <= kMaxEquations && reserved < 6; ++eq)
                 if (programs[static_cast<std::size_t>(eq - 1)]) slopeReg_[eq] = 15 - reserved++;
-            stackBase_ = 9;
-            stackRegs_ = 7 - reserved;
-            scratch_ = xmm8;
+            stackRegs_ = kRegisters - reserved;
         }
 
         if (sse_) {
@@ -225,6 +224,7 @@ public:
             cells_ = r13;
             movsd(H(), xmm0);
         }
+        int inXmm0 = 0; // the equation whose slope is still in xmm0
         for (int eq = 1; eq <= kMaxEquations; ++eq) {
             const FormulaProgram* p = programs[static_cast<std::size_t>(eq - 1)];
             if (!p) continue;
@@ -236,12 +236,17 @@ public:
             mulsd(xmm0, result);
             if (slopeReg_[eq]) movapd(Xmm(slopeReg_[eq]), xmm0);
             else movsd(Slope(eq), xmm0);
+            inXmm0 = eq;
         }
         // k1..k10 are returned in xmm0..xmm9, none of which holds a slope
         // or h now. An absent formula's slope is h * 0, a zero of h's sign.
+        // The last one found goes first, from xmm0, not from memory.
+        if (inXmm0 > 1) movapd(Xmm(inXmm0 - 1), xmm0);
         for (int eq = 1; eq <= kMaxEquations; ++eq) {
             const Xmm out = Xmm(eq - 1);
-            if (!programs[static_cast<std::size_t>(eq - 1)]) {
+            if (eq == inXmm0) {
+                // in place already
+            } else if (!programs[static_cast<std::size_t>(eq - 1)]) {
                 LoadH(out);
                 mulsd(out, Const(0.0));
             } else if (slopeReg_[eq]) {
@@ -289,7 +294,7 @@ private:
     {
         switch (s.op) {
         case FormulaOp::State:
-            if (sse_ && s.arg <= kStateInRegisters) return Xmm(1 + s.arg);
+            if (stateInRegisters_ && s.arg <= kStateInRegisters) return Xmm(1 + s.arg);
             return StateAt(s.arg);
         case FormulaOp::Found:
             if (foundReg_[s.arg]) return Xmm(foundReg_[s.arg]);
@@ -431,6 +436,7 @@ private:
         Spill(first);
         for (int i = 0; i < argc; ++i) Load(Xmm(i), first + i);
         CallAddress(fn);
+        stateInRegisters_ = false; // and for all that follows: jumps only go forwards
         Store(first, xmm0);
         Reload(first);
     }
@@ -442,6 +448,7 @@ private:
         lea(rdi, Home(first));
         mov(esi, argc);
         CallAddress(fn);
+        stateInRegisters_ = false; // and for all that follows: jumps only go forwards
         Store(first, xmm0);
         Reload(first);
     }
@@ -579,9 +586,10 @@ private:
     bool sse_ = false;           // no formula calls the library
     Reg64 state_ = rdi, slopes_ = rsi, cells_ = rdx; // the arguments, or where calls keep them
     int hReg_ = 0;               // a register holding h, or 0
-    int stackBase_ = 2;          // stack slot d lives in xmm(stackBase_ + d)...
-    int stackRegs_ = kRegisters; // ...while d < stackRegs_
-    Xmm scratch_ = xmm1;         // besides xmm0
+    static constexpr int stackBase_ = 9; // stack slot d lives in xmm(stackBase_ + d)...
+    int stackRegs_ = kRegisters;         // ...while d < stackRegs_
+    const Xmm scratch_ = xmm8;           // besides xmm0
+    bool stateInRegisters_ = true;       // no call yet: x and y1..y6 are where they came
     int slopeReg_[kMaxEquations + 1]{}; // a register holding k1 or k2, or 0
     int foundReg_[kMaxEquations + 1]{}; // a register holding fj, or 0
 };
@@ -591,8 +599,12 @@ bool Generatable(const StageCode::Programs& programs, std::size_t& bound)
     bound = 256 + 64 * kMaxEquations;
     for (const FormulaProgram* p : programs) {
         if (!p) continue;
-        for (const FormulaStep& s : p->steps) {
+        for (std::size_t i = 0; i < p->steps.size(); ++i) {
+            const FormulaStep& s = p->steps[i];
             if (s.op == FormulaOp::Call && s.arg > kMaxArgs) return false;
+            const bool jumps = s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero
+                               || s.op == FormulaOp::SkipIfZero || s.op == FormulaOp::SkipIfNonZero;
+            if (jumps && static_cast<std::size_t>(s.arg) <= i) return false; // the registers' state assumes forwards
             bound += StepBound(s);
         }
     }
