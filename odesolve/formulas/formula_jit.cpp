@@ -224,7 +224,10 @@ public:
             cells_ = r13;
             movsd(H(), xmm0);
         }
-        int inXmm0 = 0; // the equation whose slope is still in xmm0
+        int lastPresent = 0;
+        for (int eq = 1; eq <= kMaxEquations; ++eq)
+            if (programs[static_cast<std::size_t>(eq - 1)]) lastPresent = eq;
+        int inPlace = 0; // the equation whose slope is in its return register already
         for (int eq = 1; eq <= kMaxEquations; ++eq) {
             const FormulaProgram* p = programs[static_cast<std::size_t>(eq - 1)];
             if (!p) continue;
@@ -232,23 +235,35 @@ public:
             const Xmm result = Xmm(stackBase_);
             if (foundReg_[eq]) movapd(Xmm(foundReg_[eq]), result);
             else if (readFound & (1u << eq)) movsd(Found(eq), result);
-            LoadH(xmm0);
-            mulsd(xmm0, result);
-            if (slopeReg_[eq]) movapd(Xmm(slopeReg_[eq]), xmm0);
-            else movsd(Slope(eq), xmm0);
-            inXmm0 = eq;
+            // h * f, made where it is kept: the last one in its return
+            // register (nothing below xmm10 is needed after it), unless
+            // that holds f itself.
+            if (eq == lastPresent && eq - 1 != result.getIdx()) {
+                LoadH(Xmm(eq - 1));
+                mulsd(Xmm(eq - 1), result);
+                inPlace = eq;
+            } else if (slopeReg_[eq]) {
+                LoadH(Xmm(slopeReg_[eq]));
+                mulsd(Xmm(slopeReg_[eq]), result);
+            } else {
+                LoadH(xmm0);
+                mulsd(xmm0, result);
+                movsd(Slope(eq), xmm0);
+            }
         }
         // k1..k10 are returned in xmm0..xmm9, none of which holds a slope
         // or h now. An absent formula's slope is h * 0, a zero of h's sign.
-        // The last one found goes first, from xmm0, not from memory.
-        if (inXmm0 > 1) movapd(Xmm(inXmm0 - 1), xmm0);
+        int zero = 0; // the first absent formula's equation: its slope is every absent one's
         for (int eq = 1; eq <= kMaxEquations; ++eq) {
             const Xmm out = Xmm(eq - 1);
-            if (eq == inXmm0) {
+            if (eq == inPlace) {
                 // in place already
+            } else if (!programs[static_cast<std::size_t>(eq - 1)] && zero) {
+                movapd(out, Xmm(zero - 1));
             } else if (!programs[static_cast<std::size_t>(eq - 1)]) {
                 LoadH(out);
                 mulsd(out, Const(0.0));
+                zero = eq;
             } else if (slopeReg_[eq]) {
                 movapd(out, Xmm(slopeReg_[eq]));
             } else {

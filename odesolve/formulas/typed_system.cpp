@@ -505,6 +505,8 @@ template <bool kSse>
 struct TypedSystem::StageEval {
     static constexpr bool kSseOnly = kSse;
     static constexpr bool kXOnGrid = true; // formulas may read x: no drift from the grid
+    // A test of the flags after every step would cost a tenth of a step.
+    static constexpr std::int64_t kStepsPerFlagTest = 64;
     const TypedSystem& system;
     FormulaStorage& storage;
 
