@@ -48,7 +48,7 @@ private:
 };
 
 // Stack values 0..6 live in xmm9..xmm15 (fewer without calls, see
-// Emitter::Stage), deeper ones in their home cells of the run's storage;
+// PlanWithoutCalls), deeper ones in their home cells of the run's storage;
 // xmm0 and xmm8 are scratch, xmm0 and on carry a call's arguments. x and
 // y1..y6 arrive in xmm1..xmm7 and are read there until the first call.
 constexpr int kRegisters = 7;
@@ -82,6 +82,21 @@ bool IsSqrt(const FormulaStep& s) { return s.op == FormulaOp::Call && s.arg == 1
 
 bool IsNegation(const FormulaStep& s) { return s.op == FormulaOp::Call && s.arg == 1 && s.fn == Erased(Negated); }
 
+bool Jumps(const FormulaStep& s)
+{
+    return s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::SkipIfZero
+           || s.op == FormulaOp::SkipIfNonZero;
+}
+
+// landed[i]: some jump of the steps goes on at step i (i = size: the end).
+std::vector<bool> JumpTargets(const std::vector<FormulaStep>& steps)
+{
+    std::vector<bool> landed(steps.size() + 1, false);
+    for (const FormulaStep& s : steps)
+        if (Jumps(s)) landed[static_cast<std::size_t>(s.arg)] = true;
+    return landed;
+}
+
 // Whether a step calls into the library in the code generated for it.
 bool Calls(const FormulaStep& s)
 {
@@ -114,11 +129,7 @@ std::optional<double> FaultFree(F f)
 std::vector<FormulaStep> Folded(const std::vector<FormulaStep>& steps)
 {
     const std::size_t n = steps.size();
-    std::vector<bool> target(n + 1, false);
-    for (const FormulaStep& s : steps)
-        if (s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::SkipIfZero
-            || s.op == FormulaOp::SkipIfNonZero)
-            target[static_cast<std::size_t>(s.arg)] = true;
+    const std::vector<bool> target = JumpTargets(steps);
     std::vector<FormulaStep> out;
     std::vector<bool> landed; // out[j] is where a jump lands
     std::vector<std::size_t> at(n + 1);
@@ -163,10 +174,63 @@ std::vector<FormulaStep> Folded(const std::vector<FormulaStep>& steps)
     }
     at[n] = out.size();
     for (FormulaStep& s : out)
-        if (s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::SkipIfZero
-            || s.op == FormulaOp::SkipIfNonZero)
-            s.arg = static_cast<std::int32_t>(at[static_cast<std::size_t>(s.arg)]);
+        if (Jumps(s)) s.arg = static_cast<std::int32_t>(at[static_cast<std::size_t>(s.arg)]);
     return out;
+}
+
+// The formulas as the code runs them: folded, and what they need.
+struct StageSteps {
+    std::array<std::vector<FormulaStep>, kMaxEquations> steps; // [eq - 1], empty for an absent formula
+    std::uint32_t readFound = 0;                                // bit j: some formula reads fj
+    bool calls = false;                                         // some step calls the library
+    int last = 0;                                               // the last equation with a formula
+};
+
+StageSteps Prepared(const StageCode::Programs& programs)
+{
+    StageSteps out;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        if (!programs[i]) continue;
+        out.steps[i] = Folded(programs[i]->steps);
+        out.last = static_cast<int>(i) + 1;
+        for (const FormulaStep& step : out.steps[i]) {
+            out.calls = out.calls || Calls(step);
+            if (step.op == FormulaOp::Found) out.readFound |= 1u << step.arg;
+        }
+    }
+    return out;
+}
+
+// Where the code keeps what lives across the formulas: 0 for memory (h in
+// the storage's h cell, a slope in the slopes, fj in the storage).
+struct RegisterPlan {
+    int h = 0;
+    std::array<int, kMaxEquations + 1> slope{};
+    std::array<int, kMaxEquations + 1> found{};
+    int stackRegisters = kRegisters; // stack slots 0.. in xmm9 and on
+};
+
+// With calls every register is lost at each call: only the stack has
+// registers, spilled around the calls.
+RegisterPlan PlanWithCalls() { return {}; }
+
+// Without calls nothing clobbers a register between the formulas: h, k1 and
+// k2, the fj read later, then the other slopes get registers from xmm15
+// down while at least one stack register is left.
+RegisterPlan PlanWithoutCalls(const StageCode::Programs& programs, std::uint32_t readFound)
+{
+    RegisterPlan plan;
+    int reserved = 0;
+    const auto next = [&] { return 15 - reserved++; };
+    plan.h = next();
+    for (int eq = 1; eq <= 2; ++eq)
+        if (programs[static_cast<std::size_t>(eq - 1)]) plan.slope[static_cast<std::size_t>(eq)] = next();
+    for (int j = 1; j < kMaxEquations && reserved < 6; ++j)
+        if (readFound & (1u << j)) plan.found[static_cast<std::size_t>(j)] = next();
+    for (int eq = 3; eq <= kMaxEquations && reserved < 6; ++eq)
+        if (programs[static_cast<std::size_t>(eq - 1)]) plan.slope[static_cast<std::size_t>(eq)] = next();
+    plan.stackRegisters = kRegisters - reserved;
+    return plan;
 }
 
 class Emitter : public CodeGenerator {
@@ -175,109 +239,13 @@ public:
 
     void Stage(const StageCode::Programs& programs)
     {
-        // Without calls nothing clobbers a register between the formulas:
-        // x and y1..y6 stay where they arrived, the slopes k1 and k2 and the
-        // f that later formulas read are kept in registers from xmm15 down.
-        sse_ = true;
-        std::uint32_t readFound = 0; // bit j: some formula reads fj
-        std::array<std::vector<FormulaStep>, kMaxEquations> folded;
-        for (std::size_t i = 0; i < programs.size(); ++i) {
-            if (!programs[i]) continue;
-            folded[i] = Folded(programs[i]->steps);
-            for (const FormulaStep& step : folded[i]) {
-                sse_ = sse_ && !Calls(step);
-                if (step.op == FormulaOp::Found) readFound |= 1u << step.arg;
-            }
-        }
-        int reserved = 0;
-        if (sse_) {
-            // h, k1 and k2, the fj read later, then the other slopes, in
-            // registers from xmm15 down while at least one stack register
-            // is left; a slope without one waits in the slopes' memory.
-            hReg_ = 15 - reserved++;
-            for (int eq = 1; eq <= 2; ++eq)
-                if (programs[static_cast<std::size_t>(eq - 1)]) slopeReg_[eq] = 15 - reserved++;
-            for (int j = 1; j < kMaxEquations && reserved < 6; ++j)
-                if (readFound & (1u << j)) foundReg_[j] = 15 - reserved++;
-            for (int eq = 3; eq <= kMaxEquations && reserved < 6; ++eq)
-                if (programs[static_cast<std::size_t>(eq - 1)]) slopeReg_[eq] = 15 - reserved++;
-            stackRegs_ = kRegisters - reserved;
-        }
-
-        if (sse_) {
-            // Nothing is called: the arguments stay where they came.
-            movapd(Xmm(hReg_), xmm0);
-        } else {
-            // The caller's stack may be at any alignment: calls find it
-            // 16-byte aligned.
-            push(rbp);
-            mov(rbp, rsp);
-            push(rbx);
-            push(r12);
-            push(r13);
-            and_(rsp, -16);
-            mov(rbx, rdi);
-            mov(r12, rsi);
-            mov(r13, rdx);
-            state_ = rbx;
-            slopes_ = r12;
-            cells_ = r13;
-            movsd(H(), xmm0);
-        }
-        int lastPresent = 0;
-        for (int eq = 1; eq <= kMaxEquations; ++eq)
-            if (programs[static_cast<std::size_t>(eq - 1)]) lastPresent = eq;
-        int inPlace = 0; // the equation whose slope is in its return register already
-        for (int eq = 1; eq <= kMaxEquations; ++eq) {
-            const FormulaProgram* p = programs[static_cast<std::size_t>(eq - 1)];
-            if (!p) continue;
-            Formula(folded[static_cast<std::size_t>(eq - 1)]);
-            const Xmm result = Xmm(stackBase_);
-            if (foundReg_[eq]) movapd(Xmm(foundReg_[eq]), result);
-            else if (readFound & (1u << eq)) movsd(Found(eq), result);
-            // h * f, made where it is kept: the last one in its return
-            // register (nothing below xmm10 is needed after it), unless
-            // that holds f itself.
-            if (eq == lastPresent && eq - 1 != result.getIdx()) {
-                LoadH(Xmm(eq - 1));
-                mulsd(Xmm(eq - 1), result);
-                inPlace = eq;
-            } else if (slopeReg_[eq]) {
-                LoadH(Xmm(slopeReg_[eq]));
-                mulsd(Xmm(slopeReg_[eq]), result);
-            } else {
-                LoadH(xmm0);
-                mulsd(xmm0, result);
-                movsd(Slope(eq), xmm0);
-            }
-        }
-        // k1..k10 are returned in xmm0..xmm9, none of which holds a slope
-        // or h now. An absent formula's slope is h * 0, a zero of h's sign.
-        int zero = 0; // the first absent formula's equation: its slope is every absent one's
-        for (int eq = 1; eq <= kMaxEquations; ++eq) {
-            const Xmm out = Xmm(eq - 1);
-            if (eq == inPlace) {
-                // in place already
-            } else if (!programs[static_cast<std::size_t>(eq - 1)] && zero) {
-                movapd(out, Xmm(zero - 1));
-            } else if (!programs[static_cast<std::size_t>(eq - 1)]) {
-                LoadH(out);
-                mulsd(out, Const(0.0));
-                zero = eq;
-            } else if (slopeReg_[eq]) {
-                movapd(out, Xmm(slopeReg_[eq]));
-            } else {
-                movsd(out, Slope(eq));
-            }
-        }
-        if (!sse_) {
-            lea(rsp, ptr[rbp - 24]);
-            pop(r13);
-            pop(r12);
-            pop(rbx);
-            pop(rbp);
-        }
-        ret();
+        const StageSteps prepared = Prepared(programs);
+        calls_ = prepared.calls;
+        plan_ = calls_ ? PlanWithCalls() : PlanWithoutCalls(programs, prepared.readFound);
+        Enter();
+        const int inPlace = Formulas(prepared);
+        ReturnSlopes(programs, inPlace);
+        Leave();
         align(8);
         for (auto& [bits, label] : pool_) {
             L(label);
@@ -288,6 +256,97 @@ public:
 private:
     using Slot = std::variant<Xmm, Address>;
 
+    void Enter()
+    {
+        if (!calls_) {
+            movapd(Xmm(plan_.h), xmm0); // nothing is called: the arguments stay where they came
+            return;
+        }
+        // The caller's stack may be at any alignment: calls find it 16-byte
+        // aligned. The arguments move to registers that calls keep.
+        push(rbp);
+        mov(rbp, rsp);
+        push(rbx);
+        push(r12);
+        push(r13);
+        and_(rsp, -16);
+        mov(rbx, rdi);
+        mov(r12, rsi);
+        mov(r13, rdx);
+        state_ = rbx;
+        slopes_ = r12;
+        cells_ = r13;
+        movsd(H(), xmm0);
+    }
+
+    void Leave()
+    {
+        if (calls_) {
+            lea(rsp, ptr[rbp - 24]);
+            pop(r13);
+            pop(r12);
+            pop(rbx);
+            pop(rbp);
+        }
+        ret();
+    }
+
+    // Each formula in order, its f kept where later ones read it and h * f
+    // where the plan keeps that slope. Returns the equation whose slope was
+    // made in its return register, or 0.
+    int Formulas(const StageSteps& prepared)
+    {
+        int inPlace = 0;
+        for (int eq = 1; eq <= prepared.last; ++eq) {
+            const std::vector<FormulaStep>& steps = prepared.steps[static_cast<std::size_t>(eq - 1)];
+            if (steps.empty()) continue;
+            Formula(steps);
+            const Xmm result = Xmm(stackBase_);
+            const int found = plan_.found[static_cast<std::size_t>(eq)];
+            const int slope = plan_.slope[static_cast<std::size_t>(eq)];
+            if (found) movapd(Xmm(found), result);
+            else if (prepared.readFound & (1u << eq)) movsd(Found(eq), result);
+            // The last one in its return register (nothing below xmm10 is
+            // needed after it), unless that holds f itself.
+            if (eq == prepared.last && eq - 1 != result.getIdx()) {
+                LoadH(Xmm(eq - 1));
+                mulsd(Xmm(eq - 1), result);
+                inPlace = eq;
+            } else if (slope) {
+                LoadH(Xmm(slope));
+                mulsd(Xmm(slope), result);
+            } else {
+                LoadH(xmm0);
+                mulsd(xmm0, result);
+                movsd(Slope(eq), xmm0);
+            }
+        }
+        return inPlace;
+    }
+
+    // k1..k10 into xmm0..xmm9, none of which holds a slope or h now. An
+    // absent formula's slope is h * 0, a zero of h's sign.
+    void ReturnSlopes(const StageCode::Programs& programs, int inPlace)
+    {
+        int zero = 0; // the first absent formula's equation: its slope is every absent one's
+        for (int eq = 1; eq <= kMaxEquations; ++eq) {
+            const Xmm out = Xmm(eq - 1);
+            const int slope = plan_.slope[static_cast<std::size_t>(eq)];
+            if (eq == inPlace) continue;
+            if (!programs[static_cast<std::size_t>(eq - 1)] && zero) {
+                movapd(out, Xmm(zero - 1));
+            } else if (!programs[static_cast<std::size_t>(eq - 1)]) {
+                LoadH(out);
+                mulsd(out, Const(0.0));
+                zero = eq;
+            } else if (slope) {
+                movapd(out, Xmm(slope));
+            } else {
+                movsd(out, Slope(eq));
+            }
+        }
+    }
+
     Address Home(int d) const { return qword[cells_ + 8 * (FormulaStorage::kStackCell + d)]; }
     Address Found(int j) const { return qword[cells_ + 8 * j]; }
     Address H() const { return qword[cells_ + 8 * FormulaStorage::kStepCell]; }
@@ -295,10 +354,10 @@ private:
     Address StateAt(int i) const { return qword[state_ + 8 * i]; }
     void LoadH(const Xmm& x)
     {
-        if (hReg_) movapd(x, Xmm(hReg_));
+        if (plan_.h) movapd(x, Xmm(plan_.h));
         else movsd(x, H());
     }
-    Slot SlotAt(int d) const { return d < stackRegs_ ? Slot{Xmm(stackBase_ + d)} : Slot{Home(d)}; }
+    Slot SlotAt(int d) const { return d < plan_.stackRegisters ? Slot{Xmm(stackBase_ + d)} : Slot{Home(d)}; }
 
     Address Const(double value)
     {
@@ -312,7 +371,7 @@ private:
             if (stateInRegisters_ && s.arg <= kStateInRegisters) return Xmm(1 + s.arg);
             return StateAt(s.arg);
         case FormulaOp::Found:
-            if (foundReg_[s.arg]) return Xmm(foundReg_[s.arg]);
+            if (const int reg = plan_.found[static_cast<std::size_t>(s.arg)]) return Xmm(reg);
             return Found(s.arg);
         case FormulaOp::Parameter: return qword[cells_ + 8 * (FormulaStorage::kParameterCell + s.arg)];
         default: return Const(s.value);
@@ -374,7 +433,7 @@ private:
     void Arith(int depth, Op op)
     {
         const int a = depth - 2;
-        const bool inRegister = a < stackRegs_;
+        const bool inRegister = a < plan_.stackRegisters;
         const Xmm target = inRegister ? Xmm(stackBase_ + a) : xmm0;
         if (!inRegister) movsd(xmm0, Home(a));
         WithTop(depth, [&](const auto& b) { op(target, b); });
@@ -386,7 +445,7 @@ private:
     void Unary(int depth, Op op)
     {
         const int a = depth - 1;
-        const bool inRegister = a < stackRegs_;
+        const bool inRegister = a < plan_.stackRegisters;
         const Xmm target = inRegister ? Xmm(stackBase_ + a) : xmm0;
         WithTop(depth, [&](const auto& b) { op(target, b); });
         if (!inRegister) movsd(Home(a), xmm0);
@@ -438,11 +497,11 @@ private:
     // Every register slot below `below` to its home, or back.
     void Spill(int below)
     {
-        for (int d = 0; d < std::min(below, stackRegs_); ++d) movsd(Home(d), Xmm(stackBase_ + d));
+        for (int d = 0; d < std::min(below, plan_.stackRegisters); ++d) movsd(Home(d), Xmm(stackBase_ + d));
     }
     void Reload(int below)
     {
-        for (int d = 0; d < std::min(below, stackRegs_); ++d) movsd(Xmm(stackBase_ + d), Home(d));
+        for (int d = 0; d < std::min(below, plan_.stackRegisters); ++d) movsd(Xmm(stackBase_ + d), Home(d));
     }
 
     void Call(int depth, int argc, void (*fn)())
@@ -468,145 +527,156 @@ private:
         Reload(first);
     }
 
+    // One formula's steps, its value left in stack slot 0.
     void Formula(const std::vector<FormulaStep>& steps)
     {
         const std::size_t n = steps.size();
         std::vector<Label> labels(n + 1);
-        std::vector<bool> target(n + 1, false);
-        for (const FormulaStep& s : steps)
-            if (s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::SkipIfZero
-                || s.op == FormulaOp::SkipIfNonZero)
-                target[static_cast<std::size_t>(s.arg)] = true;
+        const std::vector<bool> target = JumpTargets(steps);
         for (std::size_t i = 0; i < n; ++i) {
-            const FormulaStep& s = steps[i];
             if (target[i]) {
                 Flush();
                 L(labels[i]);
             }
-            const int depth = s.depth;
-            switch (s.op) {
-            case FormulaOp::State:
-            case FormulaOp::Found:
-            case FormulaOp::Number:
-            case FormulaOp::Parameter:
-                Flush();
-                pending_ = &s;
-                break;
-            case FormulaOp::Add: Arith(depth, [&](const Xmm& a, const auto& b) { addsd(a, b); }); break;
-            case FormulaOp::Sub: Arith(depth, [&](const Xmm& a, const auto& b) { subsd(a, b); }); break;
-            case FormulaOp::Mul:
-                if (pending_ && pending_->op == FormulaOp::Number && pending_->value == 1.0) {
-                    pending_ = nullptr; // a * 1 is a, bit for bit, and raises nothing
-                    break;
-                }
-                Arith(depth, [&](const Xmm& a, const auto& b) { mulsd(a, b); });
-                break;
-            case FormulaOp::Div:
-                if (pending_ && pending_->op == FormulaOp::Number && ExactReciprocal(pending_->value)) {
-                    // a / 2^n and a * 2^-n round the same exact value once:
-                    // the same result and the same flags, without a division.
-                    const double r = 1.0 / pending_->value;
-                    pending_ = nullptr;
-                    Arith(depth, [&](const Xmm& a, const auto&) { mulsd(a, Const(r)); });
-                    break;
-                }
-                Arith(depth, [&](const Xmm& a, const auto& b) { divsd(a, b); });
-                break;
-            // cmpsd's predicates: 0 equal (quiet), 1 less (signalling),
-            // 2 less or equal (signalling), 4 not equal (quiet), as C's
-            // comparisons raise their flags.
-            case FormulaOp::Lt: Compare(depth, 1, false); break;
-            case FormulaOp::Le: Compare(depth, 2, false); break;
-            case FormulaOp::Gt: Compare(depth, 1, true); break;
-            case FormulaOp::Ge: Compare(depth, 2, true); break;
-            case FormulaOp::Eq: Compare(depth, 0, false); break;
-            case FormulaOp::Ne: Compare(depth, 4, false); break;
-            case FormulaOp::And: Logic(depth, true); break;
-            case FormulaOp::Or: Logic(depth, false); break;
-            case FormulaOp::Pow:
-                Flush();
-                Call(depth, 2, s.fn);
-                break;
-            case FormulaOp::Call:
-                if (IsSqrt(s)) {
-                    Unary(depth, [&](const Xmm& a, const auto& b) { sqrtsd(a, b); });
-                    break;
-                }
-                if (IsNegation(s)) {
-                    Unary(depth, [&](const Xmm& a, const auto& b) {
-                        Load(a, Slot{b});
-                        movsd(scratch_, Const(-0.0));
-                        xorpd(a, scratch_);
-                    });
-                    break;
-                }
-                Flush();
-                Call(depth, s.arg, s.fn);
-                break;
-            case FormulaOp::CallMany:
-                Flush();
-                CallMany(depth, s.arg, s.fn);
-                break;
-            case FormulaOp::JumpIfZero: {
-                Flush();
-                Label nonzero;
-                const int c = depth - 1;
-                const Xmm x = c < stackRegs_ ? Xmm(stackBase_ + c) : xmm0;
-                if (c >= stackRegs_) movsd(xmm0, Home(c));
-                xorpd(scratch_, scratch_);
-                ucomisd(x, scratch_);
-                jp(nonzero); // unordered: not equal to 0
-                je(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
-                L(nonzero);
-                break;
-            }
-            case FormulaOp::Jump:
-                Flush();
-                jmp(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
-                break;
-            case FormulaOp::SkipIfZero:
-            case FormulaOp::SkipIfNonZero: {
-                Flush();
-                const int c = depth - 1;
-                const bool inRegister = c < stackRegs_;
-                const Xmm x = inRegister ? Xmm(stackBase_ + c) : xmm0;
-                if (!inRegister) movsd(xmm0, Home(c));
-                xorpd(scratch_, scratch_);
-                ucomisd(x, scratch_);
-                Label goOn, decided;
-                if (s.op == FormulaOp::SkipIfZero) {
-                    jp(goOn); // unordered: not 0
-                    jne(goOn);
-                } else {
-                    jp(decided);
-                    je(goOn);
-                    L(decided);
-                    movsd(scratch_, Const(1.0));
-                }
-                // The result, 0 (scratch is +0) or 1, in the left side's slot.
-                if (inRegister) movapd(x, scratch_);
-                else movsd(Home(c), scratch_);
-                jmp(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
-                L(goOn);
-                break;
-            }
-            }
+            if (Jumps(steps[i])) Branch(steps[i], labels);
+            else Operation(steps[i]);
         }
         Flush();
         L(labels[n]);
     }
 
+    // A push, an operation on the stack's top values, or a call.
+    void Operation(const FormulaStep& s)
+    {
+        const int depth = s.depth;
+        switch (s.op) {
+        case FormulaOp::State:
+        case FormulaOp::Found:
+        case FormulaOp::Number:
+        case FormulaOp::Parameter:
+            Flush();
+            pending_ = &s;
+            break;
+        case FormulaOp::Add: Arith(depth, [&](const Xmm& a, const auto& b) { addsd(a, b); }); break;
+        case FormulaOp::Sub: Arith(depth, [&](const Xmm& a, const auto& b) { subsd(a, b); }); break;
+        case FormulaOp::Mul:
+            if (pending_ && pending_->op == FormulaOp::Number && pending_->value == 1.0) {
+                pending_ = nullptr; // a * 1 is a, bit for bit, and raises nothing
+                break;
+            }
+            Arith(depth, [&](const Xmm& a, const auto& b) { mulsd(a, b); });
+            break;
+        case FormulaOp::Div:
+            if (pending_ && pending_->op == FormulaOp::Number && ExactReciprocal(pending_->value)) {
+                // a / 2^n and a * 2^-n round the same exact value once:
+                // the same result and the same flags, without a division.
+                const double r = 1.0 / pending_->value;
+                pending_ = nullptr;
+                Arith(depth, [&](const Xmm& a, const auto&) { mulsd(a, Const(r)); });
+                break;
+            }
+            Arith(depth, [&](const Xmm& a, const auto& b) { divsd(a, b); });
+            break;
+        // cmpsd's predicates: 0 equal (quiet), 1 less (signalling),
+        // 2 less or equal (signalling), 4 not equal (quiet), as C's
+        // comparisons raise their flags.
+        case FormulaOp::Lt: Compare(depth, 1, false); break;
+        case FormulaOp::Le: Compare(depth, 2, false); break;
+        case FormulaOp::Gt: Compare(depth, 1, true); break;
+        case FormulaOp::Ge: Compare(depth, 2, true); break;
+        case FormulaOp::Eq: Compare(depth, 0, false); break;
+        case FormulaOp::Ne: Compare(depth, 4, false); break;
+        case FormulaOp::And: Logic(depth, true); break;
+        case FormulaOp::Or: Logic(depth, false); break;
+        case FormulaOp::Pow:
+            Flush();
+            Call(depth, 2, s.fn);
+            break;
+        case FormulaOp::Call:
+            if (IsSqrt(s)) {
+                Unary(depth, [&](const Xmm& a, const auto& b) { sqrtsd(a, b); });
+                break;
+            }
+            if (IsNegation(s)) {
+                Unary(depth, [&](const Xmm& a, const auto& b) {
+                    Load(a, Slot{b});
+                    movsd(scratch_, Const(-0.0));
+                    xorpd(a, scratch_);
+                });
+                break;
+            }
+            Flush();
+            Call(depth, s.arg, s.fn);
+            break;
+        case FormulaOp::CallMany:
+            Flush();
+            CallMany(depth, s.arg, s.fn);
+            break;
+        case FormulaOp::JumpIfZero:
+        case FormulaOp::Jump:
+        case FormulaOp::SkipIfZero:
+        case FormulaOp::SkipIfNonZero: break; // Branch's
+        }
+    }
+
+    // A jump of a ? b : c, or a skip of && and ||, going on at labels[s.arg].
+    void Branch(const FormulaStep& s, std::vector<Label>& labels)
+    {
+        const int depth = s.depth;
+        Flush();
+        switch (s.op) {
+        case FormulaOp::JumpIfZero: {
+            Label nonzero;
+            const int c = depth - 1;
+            const Xmm x = c < plan_.stackRegisters ? Xmm(stackBase_ + c) : xmm0;
+            if (c >= plan_.stackRegisters) movsd(xmm0, Home(c));
+            xorpd(scratch_, scratch_);
+            ucomisd(x, scratch_);
+            jp(nonzero); // unordered: not equal to 0
+            je(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
+            L(nonzero);
+            break;
+        }
+        case FormulaOp::Jump:
+            jmp(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
+            break;
+        case FormulaOp::SkipIfZero:
+        case FormulaOp::SkipIfNonZero: {
+            const int c = depth - 1;
+            const bool inRegister = c < plan_.stackRegisters;
+            const Xmm x = inRegister ? Xmm(stackBase_ + c) : xmm0;
+            if (!inRegister) movsd(xmm0, Home(c));
+            xorpd(scratch_, scratch_);
+            ucomisd(x, scratch_);
+            Label goOn, decided;
+            if (s.op == FormulaOp::SkipIfZero) {
+                jp(goOn); // unordered: not 0
+                jne(goOn);
+            } else {
+                jp(decided);
+                je(goOn);
+                L(decided);
+                movsd(scratch_, Const(1.0));
+            }
+            // The result, 0 (scratch is +0) or 1, in the left side's slot.
+            if (inRegister) movapd(x, scratch_);
+            else movsd(Home(c), scratch_);
+            jmp(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
+            L(goOn);
+            break;
+        }
+        default: break; // Operation's
+        }
+    }
+
     const FormulaStep* pending_ = nullptr;
     std::map<std::uint64_t, Label> pool_;
-    bool sse_ = false;           // no formula calls the library
+    bool calls_ = false;         // some formula calls the library
+    RegisterPlan plan_;
     Reg64 state_ = rdi, slopes_ = rsi, cells_ = rdx; // the arguments, or where calls keep them
-    int hReg_ = 0;               // a register holding h, or 0
-    static constexpr int stackBase_ = 9; // stack slot d lives in xmm(stackBase_ + d)...
-    int stackRegs_ = kRegisters;         // ...while d < stackRegs_
+    static constexpr int stackBase_ = 9; // stack slot d lives in xmm(stackBase_ + d) while d < plan_.stackRegisters
     const Xmm scratch_ = xmm8;           // besides xmm0
     bool stateInRegisters_ = true;       // no call yet: x and y1..y6 are where they came
-    int slopeReg_[kMaxEquations + 1]{}; // a register holding k1 or k2, or 0
-    int foundReg_[kMaxEquations + 1]{}; // a register holding fj, or 0
 };
 
 bool Generatable(const StageCode::Programs& programs, std::size_t& bound)
@@ -617,9 +687,7 @@ bool Generatable(const StageCode::Programs& programs, std::size_t& bound)
         for (std::size_t i = 0; i < p->steps.size(); ++i) {
             const FormulaStep& s = p->steps[i];
             if (s.op == FormulaOp::Call && s.arg > kMaxArgs) return false;
-            const bool jumps = s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero
-                               || s.op == FormulaOp::SkipIfZero || s.op == FormulaOp::SkipIfNonZero;
-            if (jumps && static_cast<std::size_t>(s.arg) <= i) return false; // the registers' state assumes forwards
+            if (Jumps(s) && static_cast<std::size_t>(s.arg) <= i) return false; // the registers' state assumes forwards
             bound += StepBound(s);
         }
     }
