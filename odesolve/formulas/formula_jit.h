@@ -8,6 +8,36 @@
 
 #include "odesolve/formulas/formula_program.h"
 
+// The stage code's convention (Run calls it from assembly, not as a C
+// function, so that all ten slopes come back in registers):
+//
+//   register          on entry                      on return
+//   xmm0              h                             k1
+//   xmm1..xmm7        x, y1..y6                     k2..k8
+//   xmm8, xmm9        -                             k9, k10
+//   xmm10..xmm15      -                             changed
+//   rdi               the stage's state, x first    changed
+//   rsi               the slopes k (k[0] unused)    changed
+//   rdx               storage.Cells()               changed
+//   rax rcx r8..r11   -                             changed
+//   rbx rbp r12..r15  -                             kept
+//   rsp               any alignment; 128 bytes      kept
+//                     below it are free
+//
+// Memory: the state is read; the slopes may be written (as scratch: Run
+// takes them from the registers) and so may the storage's cells (fj, h and
+// the evaluation stack's deeper values). Inside the code:
+//
+//   xmm0              scratch; a call's first argument and its result
+//   xmm1..xmm7        x, y1..y6 as they came, until the first library call
+//   xmm8              scratch
+//   xmm9..xmm15       the evaluation stack's slots 0..6, deeper ones in
+//                     the storage; without library calls the top ones
+//                     hold h, k1, k2, fj read later and other slopes
+//                     (PlanWithoutCalls), at most six
+//   rbx r12 r13       with library calls: rdi, rsi, rdx, kept across them
+//                     (saved and restored, with rbp for the frame)
+
 #include <array>
 #include <memory>
 
@@ -29,13 +59,9 @@ public:
     [[gnu::always_inline]] void Run(const TStateVector& v, double h, double* k, FormulaStorage& storage) const
     {
 #if defined(__x86_64__)
-        // The code's own convention: h in xmm0, x and y1..y6 in xmm1..xmm7,
-        // the state, the slopes and the storage at rdi, rsi and rdx; k1..k10
-        // come back in xmm0..xmm9; everything a call may change is changed.
-        // Called from assembly, not as a C function, so that all ten slopes
-        // come back in registers: a stage inlined in the stepping passes them
-        // on without a trip through memory. The call's return address goes
-        // below the red zone, which the caller may be using.
+        // The convention above: a stage inlined in the stepping passes its
+        // slopes on without a trip through memory. The call's return
+        // address goes below the red zone, which the caller may be using.
         register double r0 asm("xmm0") = h;
         register double r1 asm("xmm1") = v[0];
         register double r2 asm("xmm2") = v[1];
