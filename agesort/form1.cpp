@@ -3,6 +3,7 @@
 #include "agesort/messages.h"
 
 #include "platform/codepage.h"
+#include "platform/codepagetext.h"
 #include "platform/codepagevalidator.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -11,6 +12,8 @@
 #include <QFrame>
 
 #include <algorithm>
+
+namespace agesort {
 
 using namespace platform;
 
@@ -140,11 +143,16 @@ void TForm1::AddClick()
 
 void TForm1::ShowClick()
 {
-    const TListing listing = list_.ListText();
-    if (listing.count > 0)
-        ShowMessage(messages::kListHeader + QString::fromStdString(Cp1251ToUtf8(listing.text)));
-    else
+    TListing listing = list_.ListText();
+    if (listing.count == 0) {
         ShowMessage(messages::kNoElements);
+        return;
+    }
+    // Converted in place: a long listing is held once as bytes, once as text.
+    QString text = messages::kListHeader;
+    AppendCp1251(text, listing.text);
+    listing = {};
+    ShowMessage(text);
 }
 
 void TForm1::DelClick()
@@ -176,3 +184,5 @@ void TForm1::DelAllClick()
     Persons->Model()->Clear();
     MessageDlg(messages::kListRemoved, mtInformation, mbOK, 0);
 }
+
+} // namespace agesort

@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+namespace agesort {
+
 class TForm1 : public platform::TForm {
     Q_OBJECT
 public:
@@ -52,3 +54,5 @@ private:
 };
 
 extern TForm1* Form1;
+
+} // namespace agesort

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+namespace agesort {
+
 namespace messages {
 
 inline const QString kListHeader = QStringLiteral("Список:\r");
@@ -26,3 +28,5 @@ inline QString NodeNotFound(const QString& age, const QString& pol)
 }
 
 } // namespace messages
+
+} // namespace agesort

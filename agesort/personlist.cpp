@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace agesort {
+
 TShortText TShortText::Cut(std::string_view text)
 {
     TShortText t;
@@ -101,3 +103,5 @@ void TPersonList::Clear()
 // Only ever called on an empty list; should nodes be there, they are released
 // rather than lost.
 void TPersonList::Forget() { Clear(); }
+
+} // namespace agesort

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace agesort {
+
 // A length byte and room for 20 characters.
 struct TShortText {
     static constexpr std::size_t kCapacity = 20;
@@ -77,3 +79,5 @@ public:
 private:
     TPersonNode* Head = nullptr;
 };
+
+} // namespace agesort

@@ -1,5 +1,7 @@
 #include "agesort/personrows.h"
 
+namespace agesort {
+
 std::string LineOf(const TPersonNode& node)
 {
     std::string line(node.Age.View());
@@ -55,3 +57,5 @@ void TPersonRows::Recount()
     for (const TPersonNode* n = list_.First(); n; n = n->Next) ++count_;
     run_ = last_ = {};
 }
+
+} // namespace agesort

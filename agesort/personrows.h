@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace agesort {
+
 // As the listing shows the person: age, a space, sex (no carriage return).
 std::string LineOf(const TPersonNode& node);
 
@@ -39,3 +41,5 @@ private:
     mutable TMark run_;  // where the last run of consecutive reads began
     mutable TMark last_; // the row read last
 };
+
+} // namespace agesort

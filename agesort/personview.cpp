@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+namespace agesort {
+
 namespace {
 
 QString Shown(std::string_view bytes) { return QString::fromStdString(platform::Cp1251ToUtf8(bytes)); }
@@ -345,3 +347,5 @@ void TPersonListView::rowsRemoved(int start, int end)
         verticalScrollBar()->setValue(start);
     viewport()->update();
 }
+
+} // namespace agesort

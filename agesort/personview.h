@@ -16,6 +16,8 @@
 
 #include <string_view>
 
+namespace agesort {
+
 class TPersonListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -90,3 +92,5 @@ private:
     int topBeforeRemoval_ = 0;
     QPersistentModelIndex picked_;
 };
+
+} // namespace agesort

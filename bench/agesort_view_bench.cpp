@@ -2,23 +2,34 @@
 // up to date, laid out and painted as after a click in the window, against
 // the list's own Insert at the same size and place, and without the painting;
 // up to 10^4 also a list
-// widget refilled with every person. A person lands at the head of the list
+// widget refilled with every person. ShowListing: a click on Show with 10,
+// 10^4 or 10^6 persons, to its dialog painted and answered; peak_over_list is
+// the most memory the click added to what the filled window held. A person lands at the head of the list
 // or at a place that varies. Each iteration adds a batch of persons, timed,
 // and takes them out again untimed, so the list keeps its size; per_person is
 // the time of one Add.
 //   agesort_view_bench [benchmark flags]
+#include "agesort/form1.h"
 #include "agesort/personview.h"
 
 #include "platform/codepage.h"
+#include "platform/messagedialog.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QListWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
+
+using namespace agesort;
 
 namespace {
 
@@ -157,6 +168,64 @@ void RefillEverything(benchmark::State& state)
     PerPerson(state, persons);
 }
 
+// Resident memory from the kernel's own figures, in bytes; the peak can be
+// set back to what is resident now.
+long long StatusBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field, 0) == 0) return std::atoll(line.c_str() + field.size()) * 1024;
+    return 0;
+}
+
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Answers Show's dialog once it has painted: the time a user waits for it.
+void ShowListing(benchmark::State& state)
+{
+    const int persons = static_cast<int>(state.range(0));
+    TForm1 form;
+    form.show();
+    form.activateWindow();
+    // The first activation starts the list empty: fill it after that.
+    for (int i = 0; i < 10 && !form.isActiveWindow(); ++i) QCoreApplication::processEvents();
+    char age[16];
+    for (int i = 0; i < persons; ++i) {
+        std::snprintf(age, sizeof age, "%07d", i);
+        form.Persons->Model()->Insert(age, i % 2 ? "\xCC" : "\xC6"); // at the head: no walk
+    }
+    QCoreApplication::processEvents();
+    const qsizetype expected = 8 + qsizetype{persons} * 10; // "Список:" CR, then 7 digits, space, letter, CR
+    qsizetype shown = -1;
+    QTimer answer;
+    answer.setInterval(0);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<platform::MessageDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) return;
+        dialog->repaint();
+        shown = dialog->MessageText().size();
+        static_cast<QDialog*>(dialog)->reject();
+    });
+    long long peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        ResetPeak();
+        const long long before = StatusBytes("VmRSS:");
+        answer.start();
+        state.ResumeTiming();
+        form.Show->click();
+        state.PauseTiming();
+        answer.stop();
+        peak = std::max(peak, StatusBytes("VmHWM:") - before);
+        state.ResumeTiming();
+    }
+    if (shown != expected)
+        state.SkipWithError(("the dialog showed " + std::to_string(shown) + " characters, not " + std::to_string(expected)).c_str());
+    state.counters["persons"] = persons;
+    state.counters["peak_over_list_MiB"] = static_cast<double>(peak) / (1 << 20);
+}
+
 BENCHMARK_CAPTURE(ListInsert, head, kHead)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ViewAdd, head, kHead, true)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(ViewAdd, head_unpainted, kHead, false)
@@ -166,6 +235,7 @@ BENCHMARK_CAPTURE(ViewAdd, spread, kSpread, true)->Arg(10)->Arg(10'000)->Arg(1'0
 BENCHMARK_CAPTURE(ViewAdd, spread_unpainted, kSpread, false)
     ->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RefillEverything)->Arg(10)->Arg(10'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ShowListing)->Arg(10)->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

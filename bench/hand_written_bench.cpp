@@ -3,7 +3,7 @@
 // loop, in paired rounds. Every pair must end bit for bit at the same state.
 //   hand_written_bench [--steps=N] [--rounds=N] [benchmark flags]
 // Standard output is Google Benchmark's report; standard error the ratios
-// ours / by hand, each the median of the rounds with their lowest and highest.
+// ours / by hand, each the median of the rounds with their spread.
 #include "odesolve/solver/initval.h"
 #include "odesolve/solver/model.h"
 #include "odesolve/solver/tests/model_by_hand.h"
@@ -15,7 +15,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <utility>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 
@@ -173,7 +175,8 @@ BENCHMARK(BM_Run<ModelTypedByHand>)->Name("builtin_model_typed_by_hand")->Unit(b
 BENCHMARK(BM_Run<TenTyped>)->Name("ten_equations_typed")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Run<TenByHand>)->Name("ten_equations_by_hand")->Unit(benchmark::kMillisecond);
 
-// a / b in paired rounds, after checking both end at the same bits.
+// a / b in rounds side by side (bench/paired_rounds.h), after checking that
+// both end at the same bits.
 template <class T>
 bool Compare(const char* what, T (*a)(), T (*b)())
 {
@@ -181,9 +184,15 @@ bool Compare(const char* what, T (*a)(), T (*b)())
         std::fprintf(stderr, "%s: the two runs end at different states\n", what);
         return false;
     }
-    PrintPaired(what, TimePaired(gRounds, [&] { benchmark::DoNotOptimize(a()); },
-                                 [&] { benchmark::DoNotOptimize(b()); }),
-                gRounds);
+    const auto run = [](T (*f)()) {
+        return std::function<bool()>([f] {
+            benchmark::DoNotOptimize(f());
+            return true;
+        });
+    };
+    std::vector<std::vector<double>> times;
+    bench::TimeInRounds({run(a), run(b)}, gRounds, times);
+    bench::PrintRatio(stderr, what, bench::Ratios(times[0], times[1]));
     return true;
 }
 

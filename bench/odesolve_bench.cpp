@@ -1,9 +1,12 @@
 // The integrator against its peers: the same three equations over the same
 // interval with the same number of steps, in one process. Items are steps.
-//   odesolve_bench [--steps=N] [benchmark flags]
+//   odesolve_bench [--steps=N] [--rounds=N] [benchmark flags]
 // Standard output is Google Benchmark's report, in the format its flags ask
-// for (--benchmark_format=json, --benchmark_out=...); the end states, the
-// ratios of the times per step and the peak memory go to standard error.
+// for (--benchmark_format=json, --benchmark_out=...). Standard error has the
+// end states, the peak memory, and the ratios of the times per step from
+// rounds that run ours, the peers and ours with progress checks back to back
+// (15 rounds unless --rounds says otherwise; 0 for none): the median of the
+// rounds' ratios and their spread.
 #include "odesolve/solver/initval.h"
 #include "odesolve/solver/model.h"
 
@@ -12,17 +15,18 @@
 #include <gsl/gsl_errno.h>
 #include <gsl/gsl_odeiv2.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "bench/paired_rounds.h"
 #include "bench/steps_flag.h"
 
 namespace {
@@ -121,28 +125,6 @@ BENCHMARK(BM_Run<OursWatched>)->Name("SolveModelRK4_with_progress_checks")->Unit
 BENCHMARK(BM_Run<Odeint>)->Name("odeint_runge_kutta4")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Run<Gsl>)->Name("gsl_odeiv2_step_rk4")->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's time per iteration for the ratios (the median when
-// there are repetitions) and hands everything on to the reporter Google
-// Benchmark would have used, so that its format flags hold.
-class RatioReporter : public benchmark::BenchmarkReporter {
-public:
-    RatioReporter() : inner_(benchmark::CreateDefaultDisplayReporter()) {}
-    std::map<std::string, double> seconds;
-
-    bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median")
-                seconds[r.run_name.function_name] = r.GetAdjustedRealTime();
-        inner_->ReportRuns(runs);
-    }
-    void Finalize() override { inner_->Finalize(); }
-
-private:
-    std::unique_ptr<benchmark::BenchmarkReporter> inner_;
-};
-
 bool SameEnd(const State3& a, const State3& b)
 {
     for (int i = 0; i < 3; ++i)
@@ -168,6 +150,25 @@ void PrintPeakMemory(const char* self)
     }
 }
 
+// Each run's end state kept where the optimiser cannot drop the run.
+template <State3 (*Run)()>
+bool Timed()
+{
+    benchmark::DoNotOptimize(Run());
+    return true;
+}
+
+void PrintSideBySide(int rounds)
+{
+    if (rounds == 0) return;
+    std::vector<std::vector<double>> t;
+    bench::TimeInRounds({Timed<Ours>, Timed<Odeint>, Timed<Gsl>, Timed<OursWatched>}, rounds, t);
+    std::fprintf(stderr, "time per step, side by side (%lld steps a run):\n", static_cast<long long>(gSteps));
+    bench::PrintRatio(stderr, "  ours / odeint", bench::Ratios(t[0], t[1]));
+    bench::PrintRatio(stderr, "  ours / gsl   ", bench::Ratios(t[0], t[2]));
+    bench::PrintRatio(stderr, "  ours with progress checks / ours", bench::Ratios(t[3], t[0]));
+}
+
 } // namespace
 
 std::optional<std::int64_t> StepsFlag() { return gStepsFlag; }
@@ -176,9 +177,12 @@ int main(int argc, char** argv)
 {
     // Our own flag first; the rest is Google Benchmark's.
     int out = 1;
+    int rounds = 15;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--steps=", 8) == 0)
             gStepsFlag = gSteps = std::atoll(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(0, std::atoi(argv[i] + 9));
         else
             argv[out++] = argv[i];
     }
@@ -195,17 +199,8 @@ int main(int argc, char** argv)
     const bool same = SameEnd(ours, odeint) && SameEnd(ours, gsl);
     std::fprintf(stderr, "all three end at the same state to 1e-9: %s\n", same ? "yes" : "NO");
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double o = reporter.seconds["SolveModelRK4"];
-    const double b = reporter.seconds["odeint_runge_kutta4"];
-    const double g = reporter.seconds["gsl_odeiv2_step_rk4"];
-    if (o > 0 && b > 0 && g > 0) {
-        std::fprintf(stderr, "time per step, ours / odeint: %.2f\n", o / b);
-        std::fprintf(stderr, "time per step, ours / gsl:    %.2f\n", o / g);
-    }
-    if (const double w = reporter.seconds["SolveModelRK4_with_progress_checks"]; o > 0 && w > 0)
-        std::fprintf(stderr, "progress checks by the clock cost: %+.2f %%\n", 100 * (w / o - 1));
+    benchmark::RunSpecifiedBenchmarks();
+    PrintSideBySide(rounds);
     PrintPeakMemory(argv[0]);
     benchmark::Shutdown();
     return same ? 0 : 1;

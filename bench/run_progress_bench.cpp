@@ -1,13 +1,18 @@
 // A run as the window makes it, with its progress dialog showing and painting
 // (Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise), against the
 // same run with no progress control. Items are steps.
-//   run_progress_bench [--steps=N] [benchmark flags]
-// Standard output is Google Benchmark's report; standard error the time per
-// step of each and their ratio, and whether both runs end bit for bit alike.
+//   run_progress_bench [--steps=N] [--rounds=N] [benchmark flags]
+// Standard output is Google Benchmark's report; standard error whether both
+// runs end bit for bit alike, and the ratios of their times, by the clock and
+// by the processor, from rounds that run one and then the other (9 rounds
+// unless --rounds says otherwise), with their spread. In the rounds the bare runs are made by a process started before
+// anything was painted, as the bare solver runs.
 #include "odesolve/run/session.h"
 #include "odesolve/solver/plot_trace.h"
 #include "odesolve/window/form1.h"
 #include "odesolve/window/run_progress.h"
+
+#include "bench/paired_rounds.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,12 +21,17 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -78,28 +88,65 @@ void BM_Run(benchmark::State& state)
 BENCHMARK(BM_Run<Bare>)->Name("built_in_model_bare")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Run<WithDialog>)->Name("built_in_model_with_progress_dialog")->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Keeps each benchmark's time per iteration (the median when there are
-// repetitions) and hands everything on to the reporter its flags ask for.
-class RatioReporter : public benchmark::BenchmarkReporter {
-public:
-    RatioReporter() : inner_(benchmark::CreateDefaultDisplayReporter()) {}
-    std::map<std::string, double> seconds, cpuSeconds;
+double CpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
-    bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
-    void ReportRuns(const std::vector<Run>& runs) override
+double WallSeconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+// The bare solver in a process of its own, forked before Qt starts: painting
+// leaves the processor's state behind in the process that painted, and a bare
+// run made after it there would no longer be the bare solver's.
+class BareWorker {
+public:
+    BareWorker()
     {
-        for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration || r.aggregate_name == "median") {
-                const double unit = benchmark::GetTimeUnitMultiplier(r.time_unit);
-                seconds[r.run_name.function_name] = r.GetAdjustedRealTime() / unit;
-                cpuSeconds[r.run_name.function_name] = r.GetAdjustedCPUTime() / unit;
-            }
-        inner_->ReportRuns(runs);
+        if (pipe(ask_) != 0 || pipe(answer_) != 0) std::abort();
+        pid_ = fork();
+        if (pid_ < 0) std::abort();
+        if (pid_ == 0) serve();
+        close(ask_[0]);
+        close(answer_[1]);
     }
-    void Finalize() override { inner_->Finalize(); }
+    ~BareWorker()
+    {
+        close(ask_[1]); // the worker reads the end and leaves
+        close(answer_[0]);
+        waitpid(pid_, nullptr, 0);
+    }
+    BareWorker(const BareWorker&) = delete;
+    BareWorker& operator=(const BareWorker&) = delete;
+
+    // One bare run, made there: the processor's seconds it took, or a
+    // negative figure when the worker is gone.
+    double Run()
+    {
+        const char go = 'r';
+        double cpu = -1;
+        if (write(ask_[1], &go, 1) != 1 || read(answer_[0], &cpu, sizeof cpu) != sizeof cpu) return -1;
+        return cpu;
+    }
 
 private:
-    std::unique_ptr<benchmark::BenchmarkReporter> inner_;
+    [[noreturn]] void serve()
+    {
+        close(ask_[1]);
+        close(answer_[0]);
+        for (char c; read(ask_[0], &c, 1) == 1;) {
+            const double start = CpuSeconds();
+            benchmark::DoNotOptimize(Bare());
+            const double cpu = CpuSeconds() - start;
+            if (write(answer_[1], &cpu, sizeof cpu) != sizeof cpu) break;
+        }
+        _exit(0);
+    }
+
+    int ask_[2] = {-1, -1};
+    int answer_[2] = {-1, -1};
+    pid_t pid_ = -1;
 };
 
 } // namespace
@@ -107,9 +154,12 @@ private:
 int main(int argc, char** argv)
 {
     int out = 1;
+    int rounds = 9;
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--steps=", 8) == 0)
             gSteps = std::atoll(argv[i] + 8);
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(0, std::atoi(argv[i] + 9));
         else
             argv[out++] = argv[i];
     }
@@ -119,24 +169,42 @@ int main(int argc, char** argv)
         return 2;
     }
     benchmark::Initialize(&argc, argv);
+    BareWorker bareWorker; // before Qt starts
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
 
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::RunSpecifiedBenchmarks();
     const TSolutionMatrix bare = Bare(), shown = WithDialog();
     const bool same = std::memcmp(&bare, &shown, sizeof bare) == 0;
     std::fprintf(stderr, "both runs end bit for bit alike: %s\n", same ? "yes" : "NO");
-    // The processor's time as well as the clock's: on a shared machine the
-    // clock also counts the time other processes took the core.
-    for (const auto& [name, times] : {std::pair{"real", &reporter.seconds}, std::pair{"CPU", &reporter.cpuSeconds}}) {
-        const double b = (*times)["built_in_model_bare"];
-        const double d = (*times)["built_in_model_with_progress_dialog"];
-        if (!(b > 0 && d > 0)) continue;
-        const double steps = static_cast<double>(gSteps);
-        std::fprintf(stderr, "%s time per step: bare %.1f ns, with the progress dialog %.1f ns; ratio %.3f\n", name,
-                     b / steps * 1e9, d / steps * 1e9, d / b);
+    // Round by round, one after the other, which goes first turning: by the
+    // clock and by the processor, as on a shared machine the clock also counts
+    // the time other processes took the core.
+    std::vector<double> byClock, byProcessor;
+    for (int r = 0; r < rounds; ++r) {
+        double bareWall = 0, bareCpu = 0, shownWall = 0, shownCpu = 0;
+        for (int k = 0; k < 2; ++k) {
+            const double wall = WallSeconds(), cpu = CpuSeconds();
+            if ((k + r) % 2 == 0) {
+                bareCpu = bareWorker.Run();
+                bareWall = WallSeconds() - wall;
+            } else {
+                benchmark::DoNotOptimize(WithDialog());
+                shownWall = WallSeconds() - wall;
+                shownCpu = CpuSeconds() - cpu;
+            }
+        }
+        if (bareCpu < 0) {
+            std::fprintf(stderr, "the bare runs' process is gone\n");
+            break;
+        }
+        byClock.push_back(shownWall / bareWall);
+        byProcessor.push_back(shownCpu / bareCpu);
+    }
+    if (!byClock.empty()) {
+        bench::PrintRatio(stderr, "time per step with the progress dialog / bare, by the clock", byClock);
+        bench::PrintRatio(stderr, "time per step with the progress dialog / bare, by the processor", byProcessor);
     }
     delete Owner();
     benchmark::Shutdown();

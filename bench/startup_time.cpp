@@ -1,8 +1,11 @@
 // Time from starting a program to its main window being mapped, on the X
-// display in DISPLAY, run with no window manager so that the map is the
-// client's own. Prints each program's median over the repetitions and the
-// ratio of the first to the second:
+// display in DISPLAY (with or without a window manager). Prints each
+// program's median over the runs; with two programs, each run starts one and
+// then the other (which goes first alternates), and the ratio printed is the
+// median of the runs' own ratios, with its spread:
 //   startup_time [--runs=N] PROGRAM [OTHER_PROGRAM]
+#include "bench/paired_rounds.h"
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -59,11 +62,6 @@ double TimeToMap(xcb_connection_t* c, xcb_window_t root, const char* program)
     return ms;
 }
 
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -89,24 +87,24 @@ int main(int argc, char** argv)
     xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(c);
 
-    std::vector<double> medians;
-    for (const char* program : programs) {
-        TimeToMap(c, root, program); // warms the file cache
-        std::vector<double> times;
-        for (int r = 0; r < runs; ++r) {
-            const double ms = TimeToMap(c, root, program);
+    for (const char* program : programs) TimeToMap(c, root, program); // warms the file cache
+    std::vector<std::vector<double>> times(programs.size());
+    for (int r = 0; r < runs; ++r)
+        for (std::size_t k = 0; k < programs.size(); ++k) {
+            const std::size_t p = (k + static_cast<std::size_t>(r)) % programs.size();
+            const double ms = TimeToMap(c, root, programs[p]);
             if (ms < 0) {
-                std::fprintf(stderr, "startup_time: %s showed no window\n", program);
+                std::fprintf(stderr, "startup_time: %s showed no window\n", programs[p]);
                 return 1;
             }
-            times.push_back(ms);
+            times[p].push_back(ms);
         }
-        medians.push_back(Median(times));
-        std::printf("%s: median %.1f ms to a mapped window (%d runs, min %.1f, max %.1f)\n", program,
-                    medians.back(), runs, *std::min_element(times.begin(), times.end()),
-                    *std::max_element(times.begin(), times.end()));
+    for (std::size_t p = 0; p < programs.size(); ++p) {
+        const bench::Spread s = bench::SpreadOf(times[p]);
+        std::printf("%s: median %.1f ms to a mapped window (%d runs, min %.1f, max %.1f)\n", programs[p], s.median,
+                    runs, s.low, s.high);
     }
-    if (medians.size() == 2) std::printf("ratio: %.2f\n", medians[0] / medians[1]);
+    if (programs.size() == 2) bench::PrintRatio(stdout, "ratio", bench::Ratios(times[0], times[1]));
     xcb_disconnect(c);
     return 0;
 }

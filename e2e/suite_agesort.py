@@ -18,6 +18,27 @@ def test_add_and_show(app):
     assert app.no_dialog()
 
 
+def test_a_listing_taller_than_the_screen_scrolls_and_reads_whole(app):
+    """More persons than the screen has lines for: the listing scrolls in a box
+    that an assistive tool reads as the whole text, every person in order."""
+    persons = [(str(i * 37 % 101), "Ж" if i % 2 else "мужской") for i in range(60)]
+    app.click(app.find("ВОЗРАСТ", "text"))
+    for age, pol in persons:  # Return in ВОЗРАСТ goes on to ПОЛ, Return there adds
+        app.type(age)
+        app.key("Return")
+        app.type(pol)
+        app.key("Return")
+    app.eventually("the sixty persons listed", lambda: the_list(app).childCount == len(persons))
+    press(app, "Показать")
+    d = app.wait_dialog("agesort")
+    expected = "Список:\n" + "".join(f"{age} {pol}\n" for age, pol in sorted(persons, reverse=True))
+    assert d.labels == [] and d.texts == [expected], (d.labels, d.texts)
+    assert d.acc.description == expected
+    assert d.buttons == ["OK"]
+    d.press("OK")
+    assert app.no_dialog()
+
+
 def test_remove_found_and_not_found(app):
     add(app, "45", "женский")
     person(app, "45", "мужской")

@@ -3,7 +3,7 @@
 import re
 
 from harness import tree
-from harness.odesolve import FIELDS, TITLE, fill, memo, run, show_equations  # noqa: F401
+from harness.odesolve import FIELDS, TITLE, equation_texts, fill, memo, memo_lines, run, show_equations  # noqa: F401
 
 
 def first_run(app):
@@ -421,3 +421,65 @@ def test_a_long_runs_phase_plot_is_the_circle_it_walks(app):
                    for x, y in pixels}
         assert len(sectors) == 90, f"w = {w}: the circle is open in {sorted(set(range(90)) - sectors)}"
     assert app.no_dialog()
+
+
+
+EXAMPLES = ("Harmonic oscillator", "Damped pendulum", "Van der Pol", "Lotka\u2013Volterra", "Lorenz",
+            "Kepler orbit", "SIR epidemic", "Brusselator")
+
+
+def pick_example(app, name):
+    """Opens the Examples menu with a click and clicks its entry `name`. The
+    menu is no part of the accessibility tree: it is found as the program's
+    other X window below the button, its entries sharing its height."""
+    app.click(app.find("Examples", "push button"))
+
+    def popup():
+        out = app.desktop._run_ok(["xdotool", "search", "--onlyvisible", "--pid", str(app.proc.pid)])
+        for wid in (out or "").split():
+            if wid == app.wid:
+                continue
+            geometry = app.desktop.xdotool("getwindowgeometry", wid)
+            x, y = map(int, re.search(r"Position: (-?\d+),(-?\d+)", geometry).groups())
+            w, h = map(int, re.search(r"Geometry: (\d+)x(\d+)", geometry).groups())
+            return x, y, w, h
+        return None
+    x, y, w, h = app.eventually("the Examples menu", popup)
+    index = EXAMPLES.index(name)
+    app.click_at(x + w // 2, y + h * (2 * index + 1) // (2 * len(EXAMPLES)))
+    app.eventually("the Examples menu closed", lambda: popup() is None)
+
+
+def test_an_example_copied_into_a_second_window_runs_the_same(app):
+    """Lorenz from the menu, copied; a second window takes it with "Paste
+    system", and its run fills the memo as the first window's does."""
+    show_equations(app)
+    pick_example(app, "Lorenz")
+    app.eventually("Lorenz in the boxes", lambda: app.text(app.find("y2'", "text")) == "y1*(rho - y3) - y2")
+    assert [app.text(app.find(n, "text")) for n in FIELDS] == ["0", "40", "8000", "40", "3"]
+    app.click(app.find("Copy system", "push button"))
+    copied = app.eventually("the system on the clipboard",
+                            lambda: (clipboard(app) or "").startswith("LowLimit = 0\n") and clipboard(app))
+    assert "\ny1' = sigma*(y2 - y1)\n" in copied, copied
+    assert f"\nrho = 28 in [0{'; ' if app.desktop.decimal == ',' else ', '}50]\n" in copied, copied
+    assert copied.endswith("\nHorizontalAxis = y1\n"), copied
+    run(app)
+    app.eventually("the results in the memo", lambda: len(memo_lines(app)) == 41)
+    first = memo(app)
+    assert app.no_dialog()
+
+    second = app.desktop.start(app.proc.args[0], TITLE)
+    try:
+        show_equations(second)
+        assert app.text(second.find("y2'", "text")) != "y1*(rho - y3) - y2"
+        second.click(second.find("Paste system", "push button"))
+        second.eventually("the pasted system in the boxes",
+                          lambda: second.text(second.find("y2'", "text")) == "y1*(rho - y3) - y2")
+        assert equation_texts(second) == equation_texts(app)
+        assert [second.text(second.find(n, "text")) for n in FIELDS] == ["0", "40", "8000", "40", "3"]
+        run(second)
+        second.eventually("the same results in the second memo", lambda: memo(second) == first)
+        assert second.no_dialog()
+    finally:
+        second.proc.terminate()
+        second.proc.wait(timeout=5)

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+using namespace agesort;
+
 namespace {
 
 using Person = std::pair<std::string, std::string>;

@@ -2,6 +2,7 @@
 
 #include "platform/fixeddialog.h"
 #include "platform/linebreaks.h"
+#include "platform/textlinesview.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -33,6 +34,15 @@ QScreen* ScreenFor(const QWidget* w)
     return QGuiApplication::primaryScreen();
 }
 
+// The lines alone, unwrapped, as a label stacks them (a last empty line
+// after a final break adds nothing): more than fit in height.
+bool TallerThan(const QString& shown, const QFontMetrics& fm, int height)
+{
+    qsizetype lines = shown.count(QLatin1Char('\n'));
+    if (!shown.endsWith(QLatin1Char('\n'))) ++lines;
+    return lines * fm.height() + (lines - 1) * fm.leading() > height;
+}
+
 } // namespace
 
 MessageDialog::MessageDialog(const QString& title, const QString& text, DialogIcon icon,
@@ -42,7 +52,6 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, DialogIc
 {
     setWindowTitle(title);
     setAccessibleName(title);
-    setAccessibleDescription(CrToLineBreaks(text));
     setModal(true);
     OfferOnlyClose(this);
 
@@ -58,33 +67,22 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, DialogIc
     }
 
     const QString shown = CrToLineBreaks(text);
+    setAccessibleDescription(shown);
     QScreen* screen = ScreenFor(parent);
     const QRect avail = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const int maxTextWidth = std::max(200, avail.width() * 2 / 3);
     const int maxTextHeight = std::max(120, avail.height() * 2 / 3);
-    const QRect needed = fontMetrics().boundingRect(QRect(0, 0, maxTextWidth, 1 << 20),
-                                                    Qt::TextWordWrap | Qt::TextExpandTabs, shown);
-    // Too tall, or a word too long to wrap (a long typed text): it scrolls.
-    scrolls_ = needed.height() > maxTextHeight || needed.width() > maxTextWidth;
-    if (scrolls_) {
-        auto* area = new QPlainTextEdit(this);
+    // Lines too many for the screen scroll whatever their widths; wrapping
+    // would only add lines. Only a text of a few lines is measured.
+    if (TallerThan(shown, fontMetrics(), maxTextHeight)) {
+        scrolls_ = true;
+        auto* area = new TextLinesView(shown, this);
         area->setObjectName(QStringLiteral("text"));
-        area->setReadOnly(true);
-        area->setPlainText(shown);
-        area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         area->setAccessibleName(title);
-        area->setMinimumSize(std::min(maxTextWidth, needed.width() + 40),
-                             std::min(maxTextHeight, needed.height() + 40));
+        area->setMinimumSize(std::min(maxTextWidth, area->WidestLine() + 40), maxTextHeight);
         body->addWidget(area, 1);
     } else {
-        auto* label = new QLabel(this);
-        label->setObjectName(QStringLiteral("text"));
-        label->setTextFormat(Qt::PlainText); // user texts are never markup
-        label->setText(shown);
-        label->setWordWrap(needed.width() >= maxTextWidth);
-        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        label->setMaximumWidth(maxTextWidth);
-        body->addWidget(label, 1);
+        addMeasuredText(body, title, shown, maxTextWidth, maxTextHeight);
     }
 
     auto* row = new QHBoxLayout;
@@ -111,6 +109,36 @@ MessageDialog::MessageDialog(const QString& title, const QString& text, DialogIc
     // Wide enough for the title to be read in the window manager's title bar,
     // beside its buttons.
     outer->addStrut(std::max(240, fontMetrics().horizontalAdvance(title) * 2 + 120));
+}
+
+// A text of a few lines: measured wrapped, shown in a label, or scrolled in a
+// text box when too tall once wrapped or too wide to wrap.
+void MessageDialog::addMeasuredText(QHBoxLayout* body, const QString& title, const QString& shown,
+                                    int maxTextWidth, int maxTextHeight)
+{
+    const QRect needed = fontMetrics().boundingRect(QRect(0, 0, maxTextWidth, 1 << 20),
+                                                    Qt::TextWordWrap | Qt::TextExpandTabs, shown);
+    scrolls_ = needed.height() > maxTextHeight || needed.width() > maxTextWidth;
+    if (scrolls_) {
+        auto* area = new QPlainTextEdit(this);
+        area->setObjectName(QStringLiteral("text"));
+        area->setReadOnly(true);
+        area->setPlainText(shown);
+        area->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        area->setAccessibleName(title);
+        area->setMinimumSize(std::min(maxTextWidth, needed.width() + 40),
+                             std::min(maxTextHeight, needed.height() + 40));
+        body->addWidget(area, 1);
+    } else {
+        auto* label = new QLabel(this);
+        label->setObjectName(QStringLiteral("text"));
+        label->setTextFormat(Qt::PlainText); // user texts are never markup
+        label->setText(shown);
+        label->setWordWrap(needed.width() >= maxTextWidth);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setMaximumWidth(maxTextWidth);
+        body->addWidget(label, 1);
+    }
 }
 
 void MessageDialog::finishWith(TModalResult result)

@@ -1,12 +1,14 @@
 #pragma once
 // The modal message dialog behind ShowMessage, MessageDlg and the error box:
 // an optional icon, the text (its carriage returns shown as line breaks) and
-// a row of buttons. Texts too tall for the screen scroll in a read-only area.
+// a row of buttons. Texts too tall for the screen scroll in a read-only area;
+// one of more lines than the screen holds is painted a screenful at a time.
 
 #include <QDialog>
 #include <QList>
 #include <QString>
 
+class QHBoxLayout;
 class QPushButton;
 
 namespace platform {
@@ -43,6 +45,8 @@ protected:
     void reject() override;
 
 private:
+    void addMeasuredText(QHBoxLayout* body, const QString& title, const QString& shown, int maxTextWidth,
+                         int maxTextHeight);
     void finishWith(TModalResult result);
 
     QString text_;

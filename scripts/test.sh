@@ -93,8 +93,8 @@ bash "$here/tools/valgrind/run.sh" "$here/build"
 
 step "fuzzers, ${fuzz_seconds}s each"
 configure fuzz "$here/build-fuzz"
-cmake --build "$here/build-fuzz" --target floatconv_fuzz solver_fuzz personlist_fuzz typed_system_fuzz
-for f in floatconv solver personlist typed_system; do
+cmake --build "$here/build-fuzz" --target floatconv_fuzz solver_fuzz personlist_fuzz typed_system_fuzz system_text_fuzz
+for f in floatconv solver personlist typed_system system_text; do
   work="$(mktemp -d)"
   "$here/build-fuzz/fuzz/${f}_fuzz" -max_total_time="$fuzz_seconds" -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 "$work" "$here/fuzz/corpus/$f" 2>"$work.log" || {

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+namespace agesort {
+
 namespace {
 
 TEST(AgesortDark, EveryTextIsReadableWithEmptyAndFilledBoxes)
@@ -31,3 +33,5 @@ TEST(AgesortDark, EveryTextIsReadableWithEmptyAndFilledBoxes)
 }
 
 } // namespace
+
+} // namespace agesort

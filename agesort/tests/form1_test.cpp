@@ -18,7 +18,11 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
+
+namespace agesort {
 
 using platform::DialogIcon;
 using platform::testing::DialogAnswerer;
@@ -157,7 +161,35 @@ TEST_F(AgesortWindow, AddClearsTheBoxesAndShowListsInDescendingTextOrder)
         ASSERT_EQ(seen.size(), 1);
         ExpectDialog(seen[0], "agesort", DialogIcon::None, "Список:\r30 М\r100 Ж\r", kOk);
         EXPECT_EQ(seen[0].shownText, "Список:\n30 М\n100 Ж\n");
+        EXPECT_EQ(seen[0].readText, "Список:\n30 М\n100 Ж\n");
+        EXPECT_FALSE(seen[0].scrolls);
     }
+}
+
+// More persons than the screen has lines for: the same dialog, its listing
+// scrolled in a box that paints a screenful at a time and reads whole.
+TEST_F(AgesortWindow, ALongListingScrollsAndReadsEveryPersonInOrder)
+{
+    QList<std::pair<QString, QString>> persons;
+    for (int i = 0; i < 3000; ++i)
+        persons.append({QString::number(i * 7919 % 3001), i % 2 ? QStringLiteral("Ж") : QStringLiteral("мужской")});
+    for (const auto& [age, pol] : persons)
+        form->Persons->Model()->Insert(*platform::Utf8ToCp1251(age.toStdString()),
+                                       *platform::Utf8ToCp1251(pol.toStdString()));
+    // Descending by the age's bytes: digits compare as their characters do.
+    std::sort(persons.begin(), persons.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QString expected = "Список:\r";
+    for (const auto& [age, pol] : persons) expected += age + " " + pol + "\r";
+
+    const auto seen = Click(form->Show, kOk);
+    ASSERT_EQ(seen.size(), 1);
+    ExpectDialog(seen[0], "agesort", DialogIcon::None, expected, kOk);
+    EXPECT_TRUE(seen[0].scrolls);
+    QString lines = expected;
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    EXPECT_EQ(seen[0].shownText, lines);
+    EXPECT_EQ(seen[0].readText, lines);
+    EXPECT_TRUE(QGuiApplication::primaryScreen()->availableGeometry().contains(seen[0].geometry));
 }
 
 TEST_F(AgesortWindow, RemoveFoundAsksThenReportsWithTheTypedTexts)
@@ -584,3 +616,5 @@ TEST_F(AgesortWindow, ADropTheBoxRefusesIsIgnoredAndOneItCutsIsACopy)
 }
 
 } // namespace
+
+} // namespace agesort

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace agesort {
+
 namespace {
 
 std::vector<std::string> Ages(const TPersonList& list)
@@ -125,3 +127,5 @@ TEST(PersonList, AMillionPersonsClearWithoutExhaustingTheStack)
 }
 
 } // namespace
+
+} // namespace agesort

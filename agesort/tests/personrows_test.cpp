@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace agesort {
+
 namespace {
 
 using Persons = std::vector<std::pair<std::string, std::string>>;
@@ -142,3 +144,5 @@ INSTANTIATE_TEST_SUITE_P(Table, RowsFollowTheList, ::testing::Values(
     RowCase{"added after everyone went", {{"50", "a"}}, {kClearing, Adding("9", "f", 0)}, {"9 f"}}));
 
 } // namespace
+
+} // namespace agesort

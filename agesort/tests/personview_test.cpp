@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace agesort {
+
 namespace {
 
 QStringList gModelFaults;
@@ -198,3 +200,5 @@ TEST_F(PersonListInTheWindow, TheBoxesFollowTheHighlightAndDeleteTakesTheHighlig
 }
 
 } // namespace
+
+} // namespace agesort

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+namespace agesort {
+
 using platform::DialogIcon;
 using platform::testing::DialogAnswerer;
 using platform::testing::SeenDialog;
@@ -700,3 +702,5 @@ TEST_F(StateMachine, EveryStepShowsWhatTheModelHolds)
 }
 
 } // namespace
+
+} // namespace agesort

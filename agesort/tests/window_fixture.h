@@ -14,6 +14,8 @@
 #include <memory>
 #include <ostream>
 
+namespace agesort {
+
 // Failures print texts as texts.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
@@ -45,3 +47,5 @@ protected:
 
     std::unique_ptr<TForm1> form;
 };
+
+} // namespace agesort

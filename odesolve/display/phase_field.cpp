@@ -51,6 +51,7 @@ PhaseField::PhaseField(const IntegratorSession& session, int horizontal) : horiz
     const int numEq = session.NumEq;
     state_ = session.InitialValues;
     state_[0] = session.LowLimit;
+    parameters_ = session.ParameterValues;
     if (numEq < 1 || numEq > kMaxEquations || horizontal < 0 || horizontal > numEq) {
         why_ = "No run to show a field of";
         return;
@@ -91,7 +92,7 @@ bool PhaseField::At(double u, double v, double& du, double& dv) const
     s[static_cast<std::size_t>(vertical_)] = v;
     std::array<double, kMaxEquations + 1> k{};
     try {
-        system_->StageSlopes(s, 1.0, k);
+        system_->StageSlopes(s, 1.0, k, parameters_);
     } catch (const platform::Error&) {
         return false;
     }
@@ -227,7 +228,8 @@ FieldView PhaseField::Over(const PhaseCoverage::Box& box, double pxWidth, double
             if (!(len > 0) || !std::isfinite(len)) return;
             const auto [u, v] = arrowAt(k);
             view.arrows.push_back({u, v, px / len, py / len});
-        });
+        },
+        parameters_);
     if (SlopeField()) return view;
 
     const int n = kNullGrid;
@@ -243,7 +245,8 @@ FieldView PhaseField::Over(const PhaseCoverage::Box& box, double pxWidth, double
             if (!ok || !std::isfinite(slopes[hs]) || !std::isfinite(slopes[vs])) return;
             f[k] = slopes[hs];
             g[k] = slopes[vs];
-        });
+        },
+        parameters_);
     view.nullclines[0] = ZeroLine(f, n, box);
     view.nullclines[1] = ZeroLine(g, n, box);
 

@@ -80,6 +80,7 @@ public:
 private:
     std::shared_ptr<const TypedSystem> system_;
     TStateVector state_{};
+    TParameterValues parameters_{}; // the run's
     int horizontal_ = 0, vertical_ = 1;
     std::string why_;
 };

@@ -200,7 +200,11 @@ PlotAxis FitSpan(double lo, double hi, const std::string& sep, int intervals, do
 
 } // namespace
 
-double PlotAxis::ToDisplay(double value) const { return Scale10(value - offset, -scaleExponent); }
+double PlotAxis::ToDisplay(double value) const
+{
+    // The same value as Scale10 gives for 0, without its pow: a view maps every point.
+    return scaleExponent == 0 ? value - offset : Scale10(value - offset, -scaleExponent);
+}
 
 double PlotAxis::FromDisplay(double display) const { return Scale10(display, scaleExponent) + offset; }
 
@@ -295,6 +299,7 @@ PlotData Build(const TSolutionMatrix& rows, int numReturn, int numEq, int horizo
     if (horizontal < 0 || horizontal > numEq) horizontal = 0;
     if (trace && (trace->Empty() || trace->NumEq() != numEq)) trace = nullptr;
     plot.horizontalName = HorizontalChoices(numEq)[static_cast<std::size_t>(horizontal)];
+    plot.alongX = horizontal == 0;
     const auto h = static_cast<std::size_t>(horizontal);
 
     Extent xs;
@@ -383,4 +388,67 @@ PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, const P
                   const std::string& sep)
 {
     return Build(rows, numReturn, numEq, horizontal, sep, &trace);
+}
+
+std::vector<std::pair<double, double>> ShownPoints(const std::vector<std::pair<double, double>>& points,
+                                                   const PlotAxis& x, const PlotAxis& y, const ViewColumns& view)
+{
+    std::vector<std::pair<double, double>> out;
+    const std::size_t n = points.size();
+    if (n == 0 || !(view.xMin < view.xMax) || !(view.width > 0)) return out;
+    // x runs one way: the points in view are one stretch of them.
+    const bool rising = x.ToDisplay(points.front().first) <= x.ToDisplay(points.back().first);
+    const auto before = [&](std::size_t i) {
+        const double d = x.ToDisplay(points[i].first);
+        return rising ? d < view.xMin : d > view.xMax;
+    };
+    const auto within = [&](std::size_t i) {
+        const double d = x.ToDisplay(points[i].first);
+        return rising ? d <= view.xMax : d >= view.xMin;
+    };
+    const auto firstWhere = [&](auto beyond) { // the first point for which beyond(i) fails
+        std::size_t lo = 0, hi = n;
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (beyond(mid)) lo = mid + 1;
+            else hi = mid;
+        }
+        return lo;
+    };
+    const std::size_t from = firstWhere(before);
+    const std::size_t to = std::max(from, firstWhere(within)); // one past the last in view
+    const auto add = [&](std::size_t i) { out.emplace_back(x.ToDisplay(points[i].first), y.ToDisplay(points[i].second)); };
+    if (from > 0) add(from - 1);
+    const double perDisplay = view.width / (view.xMax - view.xMin);
+    const auto column = [&](std::size_t i) {
+        return std::floor(view.left + (x.ToDisplay(points[i].first) - view.xMin) * perDisplay);
+    };
+    const double columns = std::floor(view.left + view.width) - std::floor(view.left) + 1;
+    if (static_cast<double>(to - from) <= kPointsPerColumn * columns) {
+        for (std::size_t i = from; i < to; ++i) add(i);
+    } else {
+        for (std::size_t i = from; i < to;) {
+            const double c = column(i);
+            std::size_t last = i, low = i, high = i;
+            double lowY = y.ToDisplay(points[i].second), highY = lowY;
+            for (std::size_t j = i + 1; j < to && column(j) == c; ++j) {
+                last = j;
+                const double v = y.ToDisplay(points[j].second);
+                if (v < lowY) {
+                    lowY = v;
+                    low = j;
+                }
+                if (v > highY) {
+                    highY = v;
+                    high = j;
+                }
+            }
+            std::size_t kept[4] = {i, std::min(low, high), std::max(low, high), last};
+            for (std::size_t k = 0; k < 4; ++k)
+                if (k == 0 || kept[k] != kept[k - 1]) add(kept[k]);
+            i = last + 1;
+        }
+    }
+    if (to < n) add(to);
+    return out;
 }

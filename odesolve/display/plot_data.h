@@ -59,6 +59,7 @@ struct PlotCurve {
 struct PlotData {
     std::vector<PlotCurve> curves;
     std::string horizontalName = "x";
+    bool alongX = true; // the curves' points move one way across (against x)
     PlotAxis x;
     PlotAxis left;
     bool hasRightAxis = false;
@@ -78,6 +79,28 @@ PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, int hor
 // rows marked on them.
 PlotData MakePlot(const TSolutionMatrix& rows, int numReturn, int numEq, const PlotTrace& trace, int horizontal = 0,
                   const std::string& decimalSeparator = ".");
+
+// Pixel columns of a view across: display values xMin..xMax of the
+// horizontal axis fall on device pixels left..left + width, column c
+// covering [c, c + 1).
+struct ViewColumns {
+    double xMin = 0, xMax = 1;
+    double left = 0, width = 1;
+};
+
+// A view draws at most this many points a column of a curve: more, and it
+// draws the column's first, lowest, highest and last.
+inline constexpr double kPointsPerColumn = 4;
+
+// What a view draws of a curve whose points move one way across, in
+// display coordinates (x on axis `x`, y on axis `y`), in step order: the
+// last point before the view, those within it, the first after it. Within
+// the view every point, or, where they are more than kPointsPerColumn a
+// column, each column's first, lowest, highest and last (the earliest of
+// equal ones): a line through these spans each column as high, and enters
+// and leaves it where, the line through all of them does.
+std::vector<std::pair<double, double>> ShownPoints(const std::vector<std::pair<double, double>>& points,
+                                                   const PlotAxis& x, const PlotAxis& y, const ViewColumns& view);
 
 // Grids for the curves drawn from coverage, over the part of the plot shown
 // (as shares of each axis, as a view gives them), cols x rows cells each.

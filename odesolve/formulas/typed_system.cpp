@@ -238,14 +238,17 @@ std::string ParserFault(const mu::Parser::exception_type& e, const std::string& 
     }
 }
 
-// Names a formula may use, besides f1..f9.
-std::set<std::string> KnownNames()
+// Names a formula may use, besides f1..f9 and the parameters; found once.
+const std::set<std::string>& KnownNames()
 {
-    std::set<std::string> known{"x", "pi"};
-    for (int i = 1; i <= kMaxEquations; ++i) known.insert(Indexed("y", i));
-    mu::Parser probe;
-    for (const auto& [name, fun] : probe.GetFunDef()) known.insert(name);
-    for (const auto& [name, value] : probe.GetConst()) known.insert(name);
+    static const std::set<std::string> known = [] {
+        std::set<std::string> names{"x", "pi"};
+        for (int i = 1; i <= kMaxEquations; ++i) names.insert(Indexed("y", i));
+        mu::Parser probe;
+        for (const auto& [name, fun] : probe.GetFunDef()) names.insert(name);
+        for (const auto& [name, value] : probe.GetConst()) names.insert(name);
+        return names;
+    }();
     return known;
 }
 
@@ -380,6 +383,15 @@ std::string ParameterNameFault(const std::string& name)
         return Joined({Quoted(name), " is a variable's name in the formulas"});
     if (KnownNames().count(name) != 0)
         return Joined({Quoted(name), " is the name of a function or a constant"});
+    // A whole system's text names its own items so, in any case of letters:
+    // a parameter of such a name could be copied but not read back.
+    static constexpr std::string_view kItems[] = {"lowlimit", "upperlimit", "numintervals", "numreturn", "numeq",
+                                                  "horizontalaxis"};
+    std::string lower = name;
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (std::find(std::begin(kItems), std::end(kItems), lower) != std::end(kItems))
+        return Joined({Quoted(name), " is the name of an input of the system"});
     return {};
 }
 

@@ -199,14 +199,16 @@ std::string AccuracyText(const AccuracyEstimate& estimate, const std::string& se
 }
 
 bool BoxesDiffer(const IntegratorSession& run, const std::array<std::string, 5>& inputs,
-                 const TEquationTexts& formulas, const TEquationTexts& startingValues, const std::string& sep)
+                 const TEquationTexts& formulas, const TEquationTexts& startingValues, const std::string& sep,
+                 const TParameterTexts& parameters)
 {
     IntegratorSession now;
+    now.LastChecked = run.Typed; // the same formulas need no checking again
     try {
         platform::fp::FaultScope scope; // a box that overflows is a difference, not a fault
         now.ResetInputs();
         now.ReadInputs(inputs, sep);
-        now.ReadEquations(formulas, startingValues, sep);
+        now.ReadEquations(formulas, startingValues, parameters, sep);
     } catch (const platform::Error&) {
         return true;
     }
@@ -216,6 +218,12 @@ bool BoxesDiffer(const IntegratorSession& run, const std::array<std::string, 5>&
         return true;
     for (int i = 1; i <= kMaxEquations; ++i)
         if (!same(now.InitialValues[static_cast<std::size_t>(i)], run.InitialValues[static_cast<std::size_t>(i)]))
+            return true;
+    // A parameter's range moves its slider only.
+    if (now.Parameters.size() != run.Parameters.size()) return true;
+    for (std::size_t i = 0; i < now.Parameters.size(); ++i)
+        if (now.Parameters[i].Name != run.Parameters[i].Name
+            || !same(now.ParameterValues[i], run.ParameterValues[i]))
             return true;
     return now.FormulaTexts != run.FormulaTexts;
 }

@@ -78,7 +78,7 @@ std::string AccuracyText(const AccuracyEstimate& estimate, const std::string& de
 // Whether the boxes' texts now read as other inputs than `run`'s (or not at all).
 bool BoxesDiffer(const IntegratorSession& run, const std::array<std::string, 5>& inputs,
                  const TEquationTexts& formulas, const TEquationTexts& startingValues,
-                 const std::string& decimalSeparator);
+                 const std::string& decimalSeparator, const TParameterTexts& parameters = {});
 
 // Runs `run`'s inputs again with twice and four times its steps (copies:
 // `run` is left as it is) and compares the last rows; the second run is left

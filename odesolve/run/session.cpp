@@ -40,6 +40,8 @@ void IntegratorSession::ResetInputs()
     SolvedSystem = RightHandSides::BuiltInModel;
     Typed.reset();
     FormulaTexts = {};
+    Parameters = {};
+    ParameterValues = {};
 }
 
 namespace {
@@ -53,6 +55,18 @@ auto Boxed(bool named, const char* box, Read read)
         return read();
     } catch (const platform::FloatError& e) {
         throw platform::FloatError(e.Fault(), box);
+    }
+}
+
+// A parameter's number, its errors naming the box.
+double ReadNumber(const std::string& text, const std::string& box, const std::string& sep)
+{
+    try {
+        return platform::StrToFloat(text, sep);
+    } catch (const platform::FloatError& e) {
+        throw platform::FloatError(e.Fault(), box);
+    } catch (const platform::ConversionError& e) {
+        throw platform::ConversionError(box + ": " + e.what());
     }
 }
 
@@ -79,17 +93,38 @@ void IntegratorSession::ReadInputs(const std::array<std::string, 5>& texts, cons
 }
 
 void IntegratorSession::ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
-                                      const std::string& sep)
+                                      const TParameterTexts& parameters, const std::string& sep)
 {
+    TParameterNames names;
+    for (const ParameterTexts& p : parameters) names.push_back(p.Name);
+    CheckParameterNames(names);
+    TParameterValues values{};
+    for (std::size_t i = 0; i < parameters.size(); ++i) {
+        const ParameterTexts& p = parameters[i];
+        values[i] = ReadNumber(p.Value, p.Name, sep);
+        const double from = ReadNumber(p.From, p.Name + " from", sep);
+        const double to = ReadNumber(p.To, p.Name + " to", sep);
+        if (!(from < to))
+            throw platform::Error(p.Name + " to: the range must end above where it starts");
+    }
+
     std::shared_ptr<const TypedSystem> typed;
-    if (formulas != BuiltInFormulas(sep)) typed = std::make_shared<TypedSystem>(formulas, sep, NumEq);
+    if (formulas != BuiltInFormulas(sep)) {
+        const TypedSystem* last = LastChecked.get();
+        if (last && last->Formulas() == formulas && last->NumEq() == NumEq && last->DecimalSeparator() == sep
+            && last->ParameterNames() == names)
+            typed = LastChecked;
+        else
+            typed = std::make_shared<TypedSystem>(formulas, sep, NumEq, names);
+        LastChecked = typed;
+    }
     std::array<double, kMaxEquations> starts{};
     for (std::size_t i = 0; i < starts.size(); ++i) {
         // The box's name before the reason, the reason's kind kept.
         std::string box = "y";
         box += std::to_string(i + 1);
         box += "(x0)";
-        starts[i] = ReadStartingValue(startingValues[i], box, sep);
+        starts[i] = ReadStartingValue(startingValues[i], box, sep, names, values);
     }
 
     if (typed) {
@@ -97,6 +132,8 @@ void IntegratorSession::ReadEquations(const TEquationTexts& formulas, const TEqu
         SolvedSystem = RightHandSides::Typed;
     }
     FormulaTexts = formulas;
+    Parameters = parameters;
+    ParameterValues = values;
     // Equations above NumEq keep their starting values, as the formulas see them.
     std::copy(starts.begin(), starts.end(), InitialValues.begin() + 1);
 }
@@ -110,7 +147,7 @@ void IntegratorSession::Solve(TRunControl* control, PlotTrace* trace)
         break;
     case RightHandSides::Typed:
         Typed->SolveRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
-                        SolveError, control, trace);
+                        SolveError, control, trace, ParameterValues);
         break;
     }
     if (SolveError != kSolveOk) throw platform::Error(SolveErrorMessage(SolveError));

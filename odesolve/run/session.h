@@ -30,9 +30,18 @@ struct IntegratorSession {
     std::shared_ptr<const TypedSystem> Typed;
     // The formulas as typed for this run (empty before ReadEquations).
     TEquationTexts FormulaTexts{};
+    // The parameters' rows as typed for this run, and the values read from
+    // them ([i] of row i; the rest 0).
+    TParameterTexts Parameters{};
+    TParameterValues ParameterValues{};
+    // The typed system last checked, kept through ResetInputs: ReadEquations
+    // takes it again while the formulas, NumEq, the separator and the
+    // parameters' names are the same, so a run with new parameter values
+    // translates and generates nothing.
+    std::shared_ptr<const TypedSystem> LastChecked;
 
-    // The inputs, the starting state and the code to zero; the built-in
-    // model chosen.
+    // The inputs, the starting state, the parameters and the code to zero;
+    // the built-in model chosen.
     void ResetInputs();
 
     // Edit1..Edit5 in order; stops with the error of the first bad text, the
@@ -49,7 +58,16 @@ struct IntegratorSession {
     // stopping with the error of the first bad one, which names its box
     // ("y2(x0): ..."). The built-in model's own formulas keep the built-in model.
     void ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
-                       const std::string& decimalSeparator);
+                       const std::string& decimalSeparator)
+    {
+        ReadEquations(formulas, startingValues, TParameterTexts{}, decimalSeparator);
+    }
+    // With parameters, read first: their names (CheckParameterNames), then
+    // each row's value and range, numbers whose errors name the box ("k: ...",
+    // "k from: ...", "k to: ..."; a range must rise). Formulas and starting
+    // values may then name them.
+    void ReadEquations(const TEquationTexts& formulas, const TEquationTexts& startingValues,
+                       const TParameterTexts& parameters, const std::string& decimalSeparator);
 
     // Runs the solver; a refused run throws platform::Error with the code's
     // message, leaving Solution as it was. control, if any, sees the progress

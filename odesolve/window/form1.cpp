@@ -2,9 +2,12 @@
 
 #include "odesolve/run/accuracy.h"
 #include "odesolve/display/plot_data.h"
+#include "odesolve/window/parameter_strip.h"
 #include "odesolve/window/run_progress.h"
+#include "odesolve/window/system_actions.h"
 
 #include "platform/errorbox.h"
+#include "platform/errors.h"
 #include "platform/floatconv.h"
 #include "platform/formbuilding.h"
 #include "platform/localenumbers.h"
@@ -13,8 +16,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <iterator>
@@ -27,8 +33,8 @@ namespace {
 // An edit box whose initial text is its name.
 QLineEdit* NewEdit(const char* name) { return new QLineEdit(QString::fromLatin1(name)); }
 
-// The plot with its choice of horizontal axis above it.
-QWidget* NewPlotTab(SolutionChart* chart)
+// The plot with its choice of horizontal axis above it and the parameters' sliders below.
+QWidget* NewPlotTab(SolutionChart* chart, ParameterStrip* strip)
 {
     auto* tab = new QWidget;
     tab->setObjectName(QStringLiteral("PlotPage"));
@@ -44,6 +50,7 @@ QWidget* NewPlotTab(SolutionChart* chart)
     layout->setSpacing(2);
     layout->addLayout(choice);
     layout->addWidget(chart, 1);
+    layout->addWidget(strip);
     return tab;
 }
 
@@ -72,10 +79,11 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     Views = Place(new QTabWidget, "Views", 296, 176, 120, 100);
     Views->setAccessibleName(QStringLiteral("Views"));
     Chart = new SolutionChart;
-    Views->addTab(NewPlotTab(Chart), QStringLiteral("Plot"));
+    Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString());
+    Strip = new ParameterStrip(Equations);
+    Views->addTab(NewPlotTab(Chart, Strip), QStringLiteral("Plot"));
     Table = new SolutionTable;
     Views->addTab(Table, QStringLiteral("Table"));
-    Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString());
     Views->addTab(Equations, QStringLiteral("Equations"));
     placeViews();
 
@@ -130,6 +138,49 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     });
     OnClick(Button1, &TForm1::Button1Click);
     OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
+    connect(Equations, &EquationsPanel::ParameterMoved, this, &TForm1::parameterMoved);
+    connect(Equations, &EquationsPanel::ParameterReleased, this, [this] {
+        if (std::exchange(runOnRelease_, false)) runSoon();
+    });
+    new SystemActions(*this); // "Copy system", "Paste system", "Examples"
+}
+
+// Too few steps say little of the speed: below this the last measure stays.
+constexpr std::int64_t kStepsToMeasure = 10000;
+
+bool TForm1::expectedShort() const
+{
+    std::int32_t steps = 0;
+    try {
+        steps = ReadCount(Edit3->text().toStdString(), "NumIntervals", platform::LocaleDecimalSeparator().toStdString());
+    } catch (const platform::Error&) {
+        return false; // the run on release says why
+    }
+    if (nsPerStep_ <= 0) return steps <= kStepsToMeasure;
+    return static_cast<double>(steps) * nsPerStep_ < kLiveRunMs * 1e6;
+}
+
+void TForm1::parameterMoved(bool held)
+{
+    if (held && !expectedShort()) {
+        runOnRelease_ = true;
+        return;
+    }
+    runSoon();
+}
+
+void TForm1::runSoon()
+{
+    if (std::exchange(runPending_, true)) return; // the run due takes this value too
+    QTimer::singleShot(0, this, &TForm1::runPending);
+}
+
+void TForm1::runPending()
+{
+    if (!runPending_ || Running()) return; // the run going on calls again when it ends
+    runPending_ = false;
+    const QScopedValueRollback live(liveRun_, expectedShort());
+    platform::Guarded([this] { Button1Click(); });
 }
 
 TForm1::~TForm1()
@@ -170,7 +221,8 @@ bool TForm1::runWithProgress(std::int64_t steps, Solve&& solve)
         bool enabled[std::size(inputs)];
         for (std::size_t i = 0; i < std::size(inputs); ++i) {
             enabled[i] = !inputs[i]->testAttribute(Qt::WA_ForceDisabled);
-            inputs[i]->setEnabled(false);
+            // A slider's short run leaves them be: greyed for a frame at every step, they would flicker.
+            if (!liveRun_) inputs[i]->setEnabled(false);
         }
         RunProgress progress(this, steps, showProgressAfterMs_);
         progress_ = &progress;
@@ -201,6 +253,7 @@ bool TForm1::runWithProgress(std::int64_t steps, Solve&& solve)
         close();
         return false;
     }
+    if (runPending_) QTimer::singleShot(0, this, &TForm1::runPending); // a value that came during the run
     return finished;
 }
 
@@ -214,16 +267,21 @@ void TForm1::Button1Click()
     state_.ResetInputs();
     Equations->FollowSeparator(sep);
     state_.ReadInputs(texts, sep, Equations->Formulas());
-    state_.ReadEquations(Equations->Formulas(), Equations->StartingValues(), sep);
+    state_.ReadEquations(Equations->Formulas(), Equations->StartingValues(), Equations->Parameters(), sep);
 
     // Filled as the run goes; the plot keeps it only if the run succeeds.
     PlotTrace trace;
+    QElapsedTimer clock;
+    clock.start();
     if (runWithProgress(state_.NumIntervals, [&](RunProgress& progress) { state_.Solve(&progress, &trace); })) {
         Memo1->SetText(QString::fromStdString(state_.ResultText(sep)));
         lastRun_.Replace(state_, std::move(trace));
         ++runs_;
         Table->ShowRun(lastRun_);
         Chart->ShowRun(lastRun_); // with the chosen horizontal axis
+        // The speed a slider's runs are judged by: the run and its showing.
+        if (state_.NumIntervals >= kStepsToMeasure)
+            nsPerStep_ = static_cast<double>(clock.nsecsElapsed()) / state_.NumIntervals;
     }
 }
 
@@ -243,7 +301,7 @@ void TForm1::CheckAccuracyClick()
             run,
             {Edit1->text().toStdString(), Edit2->text().toStdString(), Edit3->text().toStdString(),
              Edit4->text().toStdString(), Edit5->text().toStdString()},
-            Equations->Formulas(), Equations->StartingValues(), sep);
+            Equations->Formulas(), Equations->StartingValues(), sep, Equations->Parameters());
         Table->ShowEstimate(QString::fromStdString(AccuracyText(estimate, sep)));
     } else {
         Table->ShowEstimate(before);

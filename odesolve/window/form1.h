@@ -24,6 +24,9 @@ public:
     explicit TForm1(int showProgressAfterMs = kShowProgressAfterMs);
     ~TForm1() override;
     static constexpr int kShowProgressAfterMs = 500;
+    // A slider runs the system as it moves while a run is expected to take
+    // less than this at the speed the last run measured; else on its release.
+    static constexpr double kLiveRunMs = 30.0;
 
     QLabel* Label1;
     QLabel* Label2;
@@ -43,6 +46,7 @@ public:
     SolutionChart* Chart; // the last successful run's curves, on the "Plot" tab
     SolutionTable* Table;      // its rows, on the "Table" tab
     EquationsPanel* Equations; // the typed system, on the "Equations" tab
+    class ParameterStrip* Strip; // the parameters' sliders again, under the plot
 
     const IntegratorSession& State() const { return state_; }
     // The last successful run, which the table, the plot and the accuracy check show.
@@ -68,12 +72,24 @@ private:
 
     void placeViews();
 
+    // A slider's new value: a run now, or once the slider is let go.
+    void parameterMoved(bool held);
+    // Runs the boxes as they are once the event loop is free: every value
+    // that arrives before then is part of that one run.
+    void runSoon();
+    void runPending();
+    bool expectedShort() const;
+
     IntegratorSession state_;
     LastRun lastRun_;
     class RunProgress* progress_ = nullptr; // while a run is in progress
     bool closeAfterRun_ = false;             // the window was closed during the run
     int runs_ = 0;                           // successful runs so far
     const int showProgressAfterMs_;
+    double nsPerStep_ = 0.0;   // of the last run long enough to say, 0 before it
+    bool runPending_ = false;  // runPending is due
+    bool runOnRelease_ = false; // a slider held still waits to run
+    bool liveRun_ = false;      // the run going on is a slider's, expected short
 };
 
 extern TForm1* Form1;

@@ -72,7 +72,7 @@ constexpr double kNarrowest = 1e-6, kWidest = 4;
 
 } // namespace
 
-// The curves that are not series: long ones as polylines, a long run's
+// The curves that are not series: long ones against a y as polylines, a long run's
 // phase curves from their coverage, clipped to the plot area.
 class ChartCurves : public QGraphicsItem {
 public:
@@ -207,7 +207,7 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         }
     }
     for (const PlotCurve& curve : v.plot_.curves) {
-        if (curve.fromCoverage || curve.points.size() <= SolutionChart::kSeriesPoints) continue;
+        if (v.plot_.alongX || curve.fromCoverage || curve.points.size() <= SolutionChart::kSeriesPoints) continue;
         const QCategoryAxis* axis = curve.onRightAxis ? v.rightAxis_ : v.leftAxis_;
         const PlotAxis& vertical = curve.onRightAxis ? v.plot_.right : v.plot_.left;
         if (!axis) continue;
@@ -281,6 +281,9 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     setRenderHint(QPainter::Antialiasing);
     setFocusPolicy(Qt::StrongFocus); // + - and the arrows, once clicked
     setDragMode(QGraphicsView::NoDrag);
+    // A view change moves nearly everything: one update of the whole view
+    // costs far less than the region of every item's own.
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 
     HorizontalAxis = new QComboBox;
     HorizontalAxis->setObjectName(QStringLiteral("HorizontalAxis"));
@@ -319,6 +322,8 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     coverageTimer_->setSingleShot(true);
     connect(coverageTimer_, &QTimer::timeout, this, &SolutionChart::coverView);
     painted_ = new ChartCurves(this, chart());
+    // The columns follow the plot area, which the axes' labels resize.
+    connect(chart(), &QChart::plotAreaChanged, this, [this] { showCurves(); });
 
     followPalette();
     ShowPlot(MakePlot(TSolutionMatrix{}, 0, 0)); // empty axes and the hint
@@ -362,7 +367,7 @@ void SolutionChart::ShowRun(const LastRun& run)
     // The trajectory shown stays, paler, while the system and the plane do.
     const IntegratorSession& now = run.Session();
     const bool same = run_ == &run && now.NumEq == shownNumEq_ && now.FormulaTexts == shownFormulas_
-                      && now.SolvedSystem == shownSystem_;
+                      && now.SolvedSystem == shownSystem_ && now.ParameterValues == shownParameters_;
     if (!same) earlier_.clear();
     else if (StartsApply() && !plot_.curves.empty()) {
         const PlotCurve& last = plot_.curves.front();
@@ -373,6 +378,7 @@ void SolutionChart::ShowRun(const LastRun& run)
     backward_.clear();
     shownNumEq_ = now.NumEq;
     shownFormulas_ = now.FormulaTexts;
+    shownParameters_ = now.ParameterValues;
     shownSystem_ = now.SolvedSystem;
     run_ = &run;
     const int numEq = run.Session().NumEq;
@@ -473,6 +479,7 @@ void SolutionChart::ShowPlot(const PlotData& plot)
     fieldView_ = {};
     QChart* c = chart();
     c->removeAllSeries();
+    curveSeries_.clear();
     for (QAbstractAxis* axis : c->axes()) {
         c->removeAxis(axis);
         delete axis;
@@ -507,10 +514,12 @@ void SolutionChart::ShowPlot(const PlotData& plot)
         QCategoryAxis* verticalAxis = curve.onRightAxis ? rightAxis_ : leftAxis_;
         const QColor colour = CurveColour(curve.component, dark_);
         auto* series = new QLineSeries;
+        curveSeries_.push_back(series);
         series->setName(QString::fromStdString(curve.name)
                         + (curve.onRightAxis ? QStringLiteral(" (right)") : QString()));
-        // Long curves are painted by painted_; the series names them in the legend.
-        if (!curve.fromCoverage && curve.points.size() <= kSeriesPoints) {
+        // Curves against x get what the view shows (showCurves); long
+        // others are painted by painted_, the series naming them in the legend.
+        if (!plot.alongX && !curve.fromCoverage && curve.points.size() <= kSeriesPoints) {
             QList<QPointF> points;
             points.reserve(static_cast<qsizetype>(curve.points.size()));
             for (const auto& [x, y] : curve.points) points.append({plot.x.ToDisplay(x), vertical.ToDisplay(y)});
@@ -539,8 +548,28 @@ void SolutionChart::ShowPlot(const PlotData& plot)
         }
     }
     c->legend()->setVisible(!plot.curves.empty());
+    showCurves();
     painted_->Changed();
     scheduleCoverage(0);
+}
+
+void SolutionChart::showCurves()
+{
+    if (!plot_.alongX || !xAxis_ || curveSeries_.size() != plot_.curves.size()) return;
+    const QRectF area = chart()->plotArea();
+    // Device pixel columns: those of the screen, or of the image being copied.
+    const double ratio = columnsRatio_ > 0 ? columnsRatio_ : devicePixelRatioF();
+    const ViewColumns columns{xAxis_->min(), xAxis_->max(), area.left() * ratio, std::max(1.0, area.width() * ratio)};
+    for (std::size_t i = 0; i < curveSeries_.size(); ++i) {
+        const PlotCurve& curve = plot_.curves[i];
+        if (curve.fromCoverage) continue;
+        const PlotAxis& vertical = curve.onRightAxis ? plot_.right : plot_.left;
+        const std::vector<std::pair<double, double>> shown = ShownPoints(curve.points, plot_.x, vertical, columns);
+        QList<QPointF> points;
+        points.reserve(static_cast<qsizetype>(shown.size()));
+        for (const auto& [x, y] : shown) points.append({x, y});
+        curveSeries_[i]->replace(points);
+    }
 }
 
 bool SolutionChart::coverageFits() const
@@ -616,16 +645,22 @@ void SolutionChart::applyView()
 {
     scheduleCoverage(kCoverAfterMs);
     refield();
+    // Each change of an axis maps every point of its series again: the
+    // curves against x go empty while the axes change, and get the new
+    // view's points once.
+    if (plot_.alongX)
+        for (QLineSeries* series : curveSeries_) series->clear();
     if (view_ == View{}) {
         // The whole run: the axes as fitted to it.
         SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), plot_.x);
         SetTicks(leftAxis_, leftTitle_, plot_.left);
         if (rightAxis_) SetTicks(rightAxis_, QStringLiteral("y (right)"), plot_.right);
-        return;
+    } else {
+        SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), HorizontalShownSpan(plot_.x, view_.x0, view_.x1));
+        SetTicks(leftAxis_, leftTitle_, ShownSpan(plot_.left, view_.y0, view_.y1, 5));
+        if (rightAxis_) SetTicks(rightAxis_, QStringLiteral("y (right)"), ShownSpan(plot_.right, view_.y0, view_.y1, 5));
     }
-    SetTicks(xAxis_, QString::fromStdString(plot_.horizontalName), HorizontalShownSpan(plot_.x, view_.x0, view_.x1));
-    SetTicks(leftAxis_, leftTitle_, ShownSpan(plot_.left, view_.y0, view_.y1, 5));
-    if (rightAxis_) SetTicks(rightAxis_, QStringLiteral("y (right)"), ShownSpan(plot_.right, view_.y0, view_.y1, 5));
+    showCurves();
 }
 
 void SolutionChart::Zoom(double factor, double atX, double atY)
@@ -804,7 +839,12 @@ QImage SolutionChart::Image()
     QPixmap pixmap(QSize(qCeil(width() * ratio), qCeil(height() * ratio)));
     pixmap.setDevicePixelRatio(ratio);
     pixmap.fill(chart()->backgroundBrush().color());
+    // The curves for the image's pixel columns, then for the screen's again.
+    columnsRatio_ = ratio;
+    showCurves();
     // QWidget::render draws at the pixmap's ratio: text and curves stay sharp.
     QWidget::render(&pixmap);
+    columnsRatio_ = 0;
+    showCurves();
     return pixmap.toImage();
 }

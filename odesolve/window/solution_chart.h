@@ -88,9 +88,10 @@ public:
 
     static constexpr const char* kHint = "Press Button1 to plot the solution";
 
-    // Curves of more points than this are painted by the chart itself, not
-    // as series: a series keeps copies and outlines of its points, a few
-    // MiB for a long run's curve.
+    // Curves against a y of more points than this are painted by the chart
+    // itself, not as series: a series keeps copies and outlines of its
+    // points, a few MiB for a long curve. Curves against x are series of
+    // what the view shows, at most a few points a pixel column.
     static constexpr std::size_t kSeriesPoints = 2048;
 
     // Runs the last run again into `trace` (its coverage planned), as
@@ -121,6 +122,8 @@ private:
     void replot();
     void followPalette();
     void applyView();
+    // The curves against x as the view shows them, into their series.
+    void showCurves();
     // Asks for coverage of the view if the plot needs it and has none that fits.
     void scheduleCoverage(int afterMs);
     // The field of the run against the chosen axis, and what it shows of the view.
@@ -138,6 +141,8 @@ private:
 
     const LastRun* run_ = nullptr;
     PlotData plot_;
+    std::vector<class QLineSeries*> curveSeries_; // one a curve, in plot_'s order
+    double columnsRatio_ = 0; // device pixels a pixel for the curves' columns; 0: the screen's
     View view_;
     bool dark_ = false;
     QCategoryAxis* xAxis_ = nullptr;
@@ -155,6 +160,7 @@ private:
     std::vector<std::pair<double, double>> backward_;
     int shownNumEq_ = 0;
     TEquationTexts shownFormulas_{};
+    TParameterValues shownParameters_{};
     IntegratorSession::RightHandSides shownSystem_{};
 
     Rerun rerun_;

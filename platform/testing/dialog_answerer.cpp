@@ -1,5 +1,8 @@
 #include "platform/testing/dialog_answerer.h"
 
+#include "platform/textlinesview.h"
+
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -28,6 +31,12 @@ void DialogAnswerer::poll()
     if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("text"))) d.shownText = label->text();
     if (auto* area = dialog->findChild<QPlainTextEdit*>(QStringLiteral("text")))
         d.shownText = area->toPlainText();
+    if (auto* lines = dialog->findChild<TextLinesView*>(QStringLiteral("text"))) d.shownText = lines->Text();
+    if (auto* box = dialog->findChild<QWidget*>(QStringLiteral("text")))
+        if (QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box)) {
+            QAccessibleTextInterface* t = a->textInterface();
+            d.readText = t ? t->text(0, t->characterCount()) : a->text(QAccessible::Name);
+        }
     d.icon = dialog->icon();
     if (auto* icon = dialog->findChild<QLabel*>(QStringLiteral("icon")))
         d.iconShown = !icon->pixmap().isNull();

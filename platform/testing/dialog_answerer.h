@@ -17,6 +17,7 @@ struct SeenDialog {
     QString title;
     QString text;       // as given, with its carriage returns
     QString shownText;  // as displayed
+    QString readText;   // as an assistive tool reads the text's box
     DialogIcon icon = DialogIcon::None;
     bool iconShown = false;
     QStringList buttons;

@@ -168,3 +168,28 @@ TEST(PhaseFieldOfARun, ASlopeFieldPointsAlongTheSlope)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PhaseFieldOfARun, ReadsTheRunsParameterValues)
+{
+    IntegratorSession s;
+    s.ResetInputs();
+    s.ReadInputs({"0", "1", "10", "10", "2"}, ".");
+    TEquationTexts formulas{"y2", "-k * y1 + a", "0", "0", "0", "0", "0", "0", "0", "0"};
+    s.ReadEquations(formulas, BuiltInStartingValues("."), {{"k", "3", "0", "10"}, {"a", "1.5", "0", "2"}}, ".");
+    const PhaseField field(s, 1);
+    ASSERT_TRUE(field.Applies()) << field.Why();
+    double du = 0, dv = 0;
+    ASSERT_TRUE(field.At(0.25, -2.0, du, dv));
+    EXPECT_EQ(du, -2.0);
+    EXPECT_EQ(dv, -3 * 0.25 + 1.5);
+    // The equilibrium moves with them: y1 = a / k.
+    Equilibrium e;
+    ASSERT_TRUE(field.Refine(0.4, 0.1, e));
+    EXPECT_NEAR(e.u, 0.5, 1e-12);
+    EXPECT_NEAR(e.v, 0.0, 1e-12);
+    EXPECT_EQ(e.kind, EquilibriumKind::Centre);
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 
@@ -268,5 +269,47 @@ INSTANTIATE_TEST_SUITE_P(Table, ViewAxes, ::testing::Values(
     ViewCase{0, 1e-12, 0.1, 0.2, ""},
     ViewCase{123456789, 123456889, 0.4, 0.41, " - 123456800"},
     ViewCase{0, 1e6, 0.5, 0.5000001, " - 500000"}));
+
+// A view of [0, 1] over device pixels 0..1 (two columns: x = 1 starts the
+// second), eight points at most before the columns reduce.
+struct ShownCase {
+    const char* name;
+    std::vector<std::pair<double, double>> points;
+    double xMin, xMax;
+    std::vector<std::pair<double, double>> shown;
+};
+
+void PrintTo(const ShownCase& c, std::ostream* os) { *os << c.name; }
+
+class ShownPointsOf : public ::testing::TestWithParam<ShownCase> {};
+
+TEST_P(ShownPointsOf, AViewAreItsNeighboursAndEachColumnsFirstLowestHighestAndLast)
+{
+    const ShownCase& c = GetParam();
+    EXPECT_EQ(ShownPoints(c.points, PlotAxis{}, PlotAxis{}, ViewColumns{c.xMin, c.xMax, 0, 1}), c.shown);
+}
+
+// Ten points in the first column, y 0 2 -1 2 -1 0 0 0 0 0.5 (equal extremes
+// keep the earliest), with neighbours outside the view.
+std::vector<std::pair<double, double>> TenInAColumn(bool backwards)
+{
+    const double ys[] = {0, 2, -1, 2, -1, 0, 0, 0, 0, 0.5};
+    std::vector<std::pair<double, double>> out{{-0.5, 7}};
+    for (int i = 0; i < 10; ++i) out.emplace_back(i / 16.0, ys[i]);
+    out.insert(out.end(), {{2, 9}, {3, 1}});
+    if (backwards) std::reverse(out.begin(), out.end());
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ShownPointsOf, ::testing::Values(
+    ShownCase{"a column of more points than it keeps", TenInAColumn(false), 0, 1,
+              {{-0.5, 7}, {0, 0}, {1 / 16.0, 2}, {2 / 16.0, -1}, {9 / 16.0, 0.5}, {2, 9}}},
+    ShownCase{"the same with x falling", TenInAColumn(true), 0, 1,
+              {{2, 9}, {9 / 16.0, 0.5}, {4 / 16.0, -1}, {3 / 16.0, 2}, {0, 0}, {-0.5, 7}}},
+    ShownCase{"few points are all kept", {{-1, 0}, {0, 1}, {0.5, 3}, {0.7, 2}, {1, 5}, {1.5, 0}, {4, 4}}, 0, 1,
+              {{-1, 0}, {0, 1}, {0.5, 3}, {0.7, 2}, {1, 5}, {1.5, 0}}},
+    ShownCase{"a view between two points", {{0, 0}, {10, 5}, {11, 6}}, 2, 3, {{0, 0}, {10, 5}}},
+    ShownCase{"a view past the end", {{0, 0}, {10, 5}}, 12, 13, {{10, 5}}},
+    ShownCase{"no points", {}, 0, 1, {}}));
 
 } // namespace

@@ -60,6 +60,9 @@ TEST(ParameterNames, AreRefusedWithTheirRowOrAccepted)
         {{"ln"}, "Parameter 1: \"ln\" is the name of a function or a constant"},
         {{"pi"}, "Parameter 1: \"pi\" is the name of a function or a constant"},
         {{"avg"}, "Parameter 1: \"avg\" is the name of a function or a constant"},
+        {{"NumEq"}, "Parameter 1: \"NumEq\" is the name of an input of the system"},
+        {{"lowLIMIT"}, "Parameter 1: \"lowLIMIT\" is the name of an input of the system"},
+        {{"HorizontalAxis"}, "Parameter 1: \"HorizontalAxis\" is the name of an input of the system"},
         {{"a", "b", "a"}, "Parameter 3: \"a\" is already the name of parameter 1"},
         {{std::string(33, 'a')}, "Parameter 1: \"" + std::string(32, 'a') + "…\": a name is at most 32 characters"},
         {{"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k"}, "at most 10 parameters"},
@@ -157,8 +160,12 @@ TEST(Parameters, StartingValuesMayNameThem)
     } catch (const platform::Error& e) {
         EXPECT_STREQ(e.what(), "y2(x0): unknown name \"q\"");
     }
-    // A fault of the value it reads names the box.
-    p[0] = 0.0;
+}
+
+TEST(Parameters, AFaultInAStartingValueNamesItsBox)
+{
+    const TParameterNames names{"k"};
+    TParameterValues p{};
     try {
         ReadStartingValue("1 / k", "y3(x0)", ".", names, p);
         FAIL();

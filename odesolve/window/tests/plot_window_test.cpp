@@ -22,7 +22,10 @@
 #include <QtCharts/QScatterSeries>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
+#include <vector>
 
 using platform::testing::DialogAnswerer;
 
@@ -254,6 +257,114 @@ TEST_F(PlotWindow, ZoomPanAndResetChangeTheAxesAsAsked)
     // A new run shows the whole of it.
     RunOscillator();
     expectWhole("a new run");
+}
+
+// What a view of [xMin, xMax] over device pixels left..left + width draws
+// of a curve through `points` (x rising): the last point left of it, then
+// every point in it, or, at more than four a pixel column, each column's
+// first, lowest, highest and last, the earliest of equal ones; then the
+// first point right of it.
+std::vector<QPointF> ColumnEnvelope(const PlotTrace::Points& points, double xMin, double xMax, double left, double width)
+{
+    std::vector<std::size_t> in;
+    std::size_t before = points.size(), after = points.size();
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const double x = points[i].first;
+        if (x < xMin) before = i;
+        else if (x <= xMax) in.push_back(i);
+        else if (after == points.size()) after = i;
+    }
+    std::vector<std::size_t> kept;
+    if (before < points.size()) kept.push_back(before);
+    const double columns = std::floor(left + width) - std::floor(left) + 1;
+    if (static_cast<double>(in.size()) <= 4 * columns) {
+        kept.insert(kept.end(), in.begin(), in.end());
+    } else {
+        std::map<double, std::vector<std::size_t>> byColumn;
+        for (const std::size_t i : in)
+            byColumn[std::floor(left + (points[i].first - xMin) * (width / (xMax - xMin)))].push_back(i);
+        for (const auto& [column, each] : byColumn) {
+            std::set<std::size_t> four{each.front(), each.back()};
+            std::size_t low = each.front(), high = each.front();
+            for (const std::size_t i : each) {
+                if (points[i].second < points[low].second) low = i;
+                if (points[i].second > points[high].second) high = i;
+            }
+            four.insert(low);
+            four.insert(high);
+            kept.insert(kept.end(), four.begin(), four.end());
+        }
+    }
+    if (after < points.size()) kept.push_back(after);
+    std::vector<QPointF> out;
+    for (const std::size_t i : kept) out.emplace_back(points[i].first, points[i].second);
+    return out;
+}
+
+// Through zooms, pans and a copy of the image, each curve holds what its
+// view draws of every point kept of the run: of every step, and of a long
+// run's first, extremes and last of each bucket of steps.
+TEST_F(PlotWindow, ZoomedAndPannedCurvesAreTheirViewsColumnEnvelope)
+{
+    for (const char* steps : {"16000", "40000"}) {
+        SCOPED_TRACE(steps);
+        ASSERT_TRUE(Run({"0", "6.283185307179586", steps, "10", "2"}, {{"40*y2", "1"}, {"-40*y1", "0"}}).isEmpty());
+        const PlotTrace& trace = form->Last().Trace();
+        ASSERT_EQ(trace.Whole(), std::string(steps) == "16000");
+        const PlotTrace::Points every[2] = {trace.AgainstX(1), trace.AgainstX(2)};
+        bool reduced = false, whole = false;
+        const auto check = [&](const char* after) {
+            Settle();
+            const QRectF area = chart->chart()->plotArea();
+            const double ratio = chart->devicePixelRatioF();
+            const auto curves = Curves();
+            ASSERT_EQ(curves.size(), 2);
+            for (int e = 0; e < 2; ++e) {
+                const std::vector<QPointF> expected = ColumnEnvelope(every[e], XAxis()->min(), XAxis()->max(),
+                                                                     area.left() * ratio, area.width() * ratio);
+                const QList<QPointF> got = curves[e]->points();
+                ASSERT_EQ(std::vector<QPointF>(got.begin(), got.end()), expected) << "y" << e + 1 << " after " << after;
+                int inView = 0;
+                for (const auto& [x, y] : every[e]) inView += x >= XAxis()->min() && x <= XAxis()->max();
+                (static_cast<qsizetype>(inView) + 2 > got.size() ? reduced : whole) = true;
+            }
+        };
+        check("the run");
+        const QRectF area = chart->chart()->plotArea();
+        const auto at = [&](double sx, double sy) {
+            return chart->mapFromScene(
+                chart->chart()->mapToScene(QPointF(area.left() + sx * area.width(), area.top() + sy * area.height())));
+        };
+        for (int i = 0; i < 6; ++i) {
+            const QPoint where = at(0.15 * i, 0.3);
+            QWheelEvent wheel(where, chart->viewport()->mapToGlobal(where), {}, QPoint(0, 240), Qt::NoButton, {},
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(chart->viewport(), &wheel);
+            check("a wheel step in");
+        }
+        chart->setFocus();
+        QTest::keyClick(chart, Qt::Key_Left);
+        check("Left");
+        // A drag left a third of the plot, in small moves.
+        const QPoint from = at(0.8, 0.5);
+        QTest::mousePress(chart->viewport(), Qt::LeftButton, {}, from);
+        for (int k = 1; k <= 10; ++k) {
+            QTest::mouseMove(chart->viewport(), from - QPoint(qRound(k * area.width() / 30), k));
+            check("a step of a drag");
+        }
+        QTest::mouseRelease(chart->viewport(), Qt::LeftButton, {}, from - QPoint(qRound(area.width() / 3), 10));
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(chart, Qt::Key_Minus);
+            check("-");
+        }
+        chart->CopyImageAction->trigger();
+        check("a copy of the image");
+        QTest::keyClick(chart, Qt::Key_Right);
+        check("Right");
+        QTest::keyClick(chart, Qt::Key_Home);
+        check("Home");
+        EXPECT_TRUE(reduced && whole) << "both kinds of view reached";
+    }
 }
 
 TEST_F(PlotWindow, CopyImageCopiesTheViewAsShownSharply)

@@ -931,15 +931,28 @@ private:
                 return std::abs(p.x() - s[axis_]) <= hTol && std::abs(p.y() - s[i]) <= vTol;
             };
             if (ref.n <= 16384) {
-                // A short curve is a series; a longer one the chart paints
-                // from the plot's own points.
+                // A short curve against a y is a series, a longer one the
+                // chart paints from the plot's own points; against x the
+                // plot's points are every step, the series what the view shows.
                 std::vector<QPointF> points;
-                if (static_cast<std::size_t>(ref.n) + 1 <= SolutionChart::kSeriesPoints) {
-                    for (int n = 0; n < curve->count(); ++n) points.push_back(curve->at(n));
-                } else {
-                    EXPECT_EQ(curve->count(), 0) << name.toStdString();
+                const bool painted = axis_ != 0 && static_cast<std::size_t>(ref.n) + 1 > SolutionChart::kSeriesPoints;
+                if (axis_ == 0 || painted) {
+                    if (painted) {
+                        EXPECT_EQ(curve->count(), 0) << name.toStdString();
+                    }
                     ASSERT_LT(k, chart->Plot().curves.size());
                     for (const auto& [u, v] : chart->Plot().curves[k].points) points.emplace_back(u, v);
+                } else {
+                    for (int n = 0; n < curve->count(); ++n) points.push_back(curve->at(n));
+                }
+                if (axis_ == 0) {
+                    // Steps, in step order.
+                    std::size_t at = 0;
+                    for (const QPointF& p : curve->points()) {
+                        while (at <= static_cast<std::size_t>(ref.n) && !near(p, ref.steps[at])) ++at;
+                        ASSERT_LE(at, static_cast<std::size_t>(ref.n))
+                            << name.toStdString() << ": (" << p.x() << ", " << p.y() << ") is no step, or out of order";
+                    }
                 }
                 ASSERT_EQ(points.size(), static_cast<std::size_t>(ref.n) + 1) << name.toStdString();
                 for (int n = 0; n <= ref.n; ++n)

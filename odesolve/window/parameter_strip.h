@@ -1,0 +1,29 @@
+#pragma once
+// The parameters' sliders again under the plot, so that a drag is watched
+// where it acts: each moves its row's slider on the "Equations" tab, which
+// holds the value and runs the system, and follows it back.
+
+#include <QWidget>
+
+#include <vector>
+
+class EquationsPanel;
+class QLabel;
+class QSlider;
+
+class ParameterStrip : public QWidget {
+    Q_OBJECT
+public:
+    explicit ParameterStrip(EquationsPanel* panel, QWidget* parent = nullptr);
+
+    // [i]: parameter row i's, "<name> on the plot", and its "<name> = <value>".
+    std::vector<QSlider*> Sliders;
+    std::vector<QLabel*> Labels;
+
+private:
+    void rebuild();
+    void follow(std::size_t i);
+
+    EquationsPanel* const panel_;
+    std::vector<QWidget*> pieces_; // this strip's widgets, each row's two
+};
