@@ -5,6 +5,8 @@
 #endif
 
 #ifdef ODESOLVE_GENERATES_CODE
+#include "platform/fpfault.h"
+
 #include <xbyak/xbyak.h>
 
 #include <sys/mman.h>
@@ -14,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <variant>
 #endif
 
@@ -44,10 +47,11 @@ private:
     size_t size_ = 0;
 };
 
-// With calls, stack values 0..13 live in xmm2..xmm15, deeper ones in their
-// home cells of the run's storage; xmm0 and xmm1 are scratch and carry
-// arguments. Without calls, see Emitter::Stage.
-constexpr int kRegisters = 14;
+// Stack values 0..6 live in xmm9..xmm15 (fewer without calls, see
+// PlanWithoutCalls), deeper ones in their home cells of the run's storage;
+// xmm0 and xmm8 are scratch, xmm0 and on carry a call's arguments. x and
+// y1..y6 arrive in xmm1..xmm7 and are read there until the first call.
+constexpr int kRegisters = 7;
 constexpr int kStateInRegisters = 6; // x and y1..y6 arrive in xmm1..xmm7
 constexpr int kMaxArgs = 8; // passed in xmm0..xmm7
 
@@ -55,7 +59,7 @@ constexpr int kMaxArgs = 8; // passed in xmm0..xmm7
 // registers below its arguments).
 std::size_t StepBound(const FormulaStep& s)
 {
-    const std::size_t spills = static_cast<std::size_t>(std::min(s.depth, kRegisters));
+    const std::size_t spills = static_cast<std::size_t>(std::min(s.depth, kRegisters + 7));
     const bool calls = s.op == FormulaOp::Call || s.op == FormulaOp::CallMany || s.op == FormulaOp::Pow;
     return 96 + (calls ? 18 * spills + 10 * kMaxArgs : 0) + 16; // and a constant
 }
@@ -68,88 +72,180 @@ bool ExactReciprocal(double c)
     return (mantissa == 0.5 || mantissa == -0.5) && std::isnormal(c) && std::isnormal(1.0 / c);
 }
 
+using Fn1 = double (*)(double);
+void (*Erased(Fn1 f))() { return reinterpret_cast<void (*)()>(f); }
+
+// The functions whose instruction gives the same bits and flags as the call:
+// the library's sqrt (IEEE's correctly rounded square root, as sqrtsd) and
+// the formulas' unary minus (a sign flip, raising nothing).
+bool IsSqrt(const FormulaStep& s) { return s.op == FormulaOp::Call && s.arg == 1 && s.fn == Erased(::sqrt); }
+
+bool IsNegation(const FormulaStep& s) { return s.op == FormulaOp::Call && s.arg == 1 && s.fn == Erased(Negated); }
+
+bool Jumps(const FormulaStep& s)
+{
+    return s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::SkipIfZero
+           || s.op == FormulaOp::SkipIfNonZero;
+}
+
+// landed[i]: some jump of the steps goes on at step i (i = size: the end).
+std::vector<bool> JumpTargets(const std::vector<FormulaStep>& steps)
+{
+    std::vector<bool> landed(steps.size() + 1, false);
+    for (const FormulaStep& s : steps)
+        if (Jumps(s)) landed[static_cast<std::size_t>(s.arg)] = true;
+    return landed;
+}
+
+// Whether a step calls into the library in the code generated for it.
+bool Calls(const FormulaStep& s)
+{
+    return ((s.op == FormulaOp::Call && !IsSqrt(s) && !IsNegation(s)) || s.op == FormulaOp::CallMany
+            || s.op == FormulaOp::Pow);
+}
+
+// f() as the code would compute it, unless it raises a fault, which must
+// then be raised where the formula runs.
+template <class F>
+std::optional<double> FaultFree(F f)
+{
+    using namespace platform::fp;
+    std::fexcept_t saved{};
+    std::fegetexceptflag(&saved, kFaultFlags);
+    ClearFaults();
+    double value = f();
+    Pin(value);
+    const bool faulted = RaisedFaults() != 0;
+    std::fesetexceptflag(&saved, kFaultFlags);
+    if (faulted) return std::nullopt;
+    return value;
+}
+
+// The steps with each operation on numbers alone done once, here: its
+// value is the same IEEE operation on the same operands, and one that would
+// fault is left to run. Only numbers fold: a state, an fj or a parameter is
+// known only when the code runs. Jumps are remapped to the shortened steps;
+// no step that a jump lands on is folded away.
+std::vector<FormulaStep> Folded(const std::vector<FormulaStep>& steps)
+{
+    const std::size_t n = steps.size();
+    const std::vector<bool> target = JumpTargets(steps);
+    std::vector<FormulaStep> out;
+    std::vector<bool> landed; // out[j] is where a jump lands
+    std::vector<std::size_t> at(n + 1);
+    const auto number = [&](std::size_t fromEnd) {
+        return out.size() >= fromEnd && out[out.size() - fromEnd].op == FormulaOp::Number;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        at[i] = out.size();
+        out.push_back(steps[i]);
+        landed.push_back(target[i]);
+        const FormulaStep& s = out.back();
+        std::optional<double> value;
+        std::size_t operands = 0;
+        if (landed.back()) {
+            // kept: a jump lands on it
+        } else if ((s.op == FormulaOp::Add || s.op == FormulaOp::Sub || s.op == FormulaOp::Mul
+                    || s.op == FormulaOp::Div)
+                   && number(2) && number(3) && !landed[out.size() - 2]) {
+            const double a = out[out.size() - 3].value, b = out[out.size() - 2].value;
+            operands = 2;
+            value = FaultFree([&, op = s.op] {
+                using A = platform::fp::PlainArith;
+                double x = a, y = b;
+                platform::fp::Pin(x), platform::fp::Pin(y);
+                return op == FormulaOp::Add ? A::Add(x, y) : op == FormulaOp::Sub ? A::Sub(x, y)
+                       : op == FormulaOp::Mul ? A::Mul(x, y) : A::Div(x, y);
+            });
+        } else if ((IsNegation(s) || IsSqrt(s)) && number(2)) {
+            const double a = out[out.size() - 2].value;
+            operands = 1;
+            const auto fn = reinterpret_cast<Fn1>(s.fn);
+            value = FaultFree([&] {
+                double x = a;
+                platform::fp::Pin(x);
+                return fn(x);
+            });
+        }
+        if (!value) continue;
+        out.resize(out.size() - operands);
+        landed.resize(out.size());
+        out.back().value = *value; // in the first operand's place, at its depth
+    }
+    at[n] = out.size();
+    for (FormulaStep& s : out)
+        if (Jumps(s)) s.arg = static_cast<std::int32_t>(at[static_cast<std::size_t>(s.arg)]);
+    return out;
+}
+
+// The formulas as the code runs them: folded, and what they need.
+struct StageSteps {
+    std::array<std::vector<FormulaStep>, kMaxEquations> steps; // [eq - 1], empty for an absent formula
+    std::uint32_t readFound = 0;                                // bit j: some formula reads fj
+    bool calls = false;                                         // some step calls the library
+    int last = 0;                                               // the last equation with a formula
+};
+
+StageSteps Prepared(const StageCode::Programs& programs)
+{
+    StageSteps out;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        if (!programs[i]) continue;
+        out.steps[i] = Folded(programs[i]->steps);
+        out.last = static_cast<int>(i) + 1;
+        for (const FormulaStep& step : out.steps[i]) {
+            out.calls = out.calls || Calls(step);
+            if (step.op == FormulaOp::Found) out.readFound |= 1u << step.arg;
+        }
+    }
+    return out;
+}
+
+// Where the code keeps what lives across the formulas: 0 for memory (h in
+// the storage's h cell, a slope in the slopes, fj in the storage).
+struct RegisterPlan {
+    int h = 0;
+    std::array<int, kMaxEquations + 1> slope{};
+    std::array<int, kMaxEquations + 1> found{};
+    int stackRegisters = kRegisters; // stack slots 0.. in xmm9 and on
+};
+
+// With calls every register is lost at each call: only the stack has
+// registers, spilled around the calls.
+RegisterPlan PlanWithCalls() { return {}; }
+
+// Without calls nothing clobbers a register between the formulas: h, k1 and
+// k2, the fj read later, then the other slopes get registers from xmm15
+// down while at least one stack register is left.
+RegisterPlan PlanWithoutCalls(const StageCode::Programs& programs, std::uint32_t readFound)
+{
+    RegisterPlan plan;
+    int reserved = 0;
+    const auto next = [&] { return 15 - reserved++; };
+    plan.h = next();
+    for (int eq = 1; eq <= 2; ++eq)
+        if (programs[static_cast<std::size_t>(eq - 1)]) plan.slope[static_cast<std::size_t>(eq)] = next();
+    for (int j = 1; j < kMaxEquations && reserved < 6; ++j)
+        if (readFound & (1u << j)) plan.found[static_cast<std::size_t>(j)] = next();
+    for (int eq = 3; eq <= kMaxEquations && reserved < 6; ++eq)
+        if (programs[static_cast<std::size_t>(eq - 1)]) plan.slope[static_cast<std::size_t>(eq)] = next();
+    plan.stackRegisters = kRegisters - reserved;
+    return plan;
+}
+
 class Emitter : public CodeGenerator {
 public:
     Emitter(std::size_t size, Allocator* pages) : CodeGenerator(size, DontSetProtectRWE, pages) {}
 
     void Stage(const StageCode::Programs& programs)
     {
-        // Without calls nothing clobbers a register between the formulas:
-        // x and y1..y6 stay where they arrived, the slopes k1 and k2 and the
-        // f that later formulas read are kept in registers from xmm15 down.
-        sse_ = true;
-        std::uint32_t readFound = 0; // bit j: some formula reads fj
-        for (const FormulaProgram* p : programs) {
-            if (!p) continue;
-            sse_ = sse_ && !p->callsLibrary;
-            for (const FormulaStep& step : p->steps)
-                if (step.op == FormulaOp::Found) readFound |= 1u << step.arg;
-        }
-        int reserved = 0;
-        if (sse_) {
-            hReg_ = 15 - reserved++;
-            for (int eq = 1; eq <= 2; ++eq)
-                if (programs[static_cast<std::size_t>(eq - 1)]) slopeReg_[eq] = 15 - reserved++;
-            for (int j = 1; j < kMaxEquations && reserved < 6; ++j)
-                if (readFound & (1u << j)) foundReg_[j] = 15 - reserved++;
-            stackBase_ = 9;
-            stackRegs_ = 7 - reserved;
-            scratch_ = xmm8;
-        }
-
-        if (sse_) {
-            // Nothing is called: the arguments stay where they came.
-            movapd(Xmm(hReg_), xmm0);
-        } else {
-            push(rbx);
-            push(r12);
-            push(r13); // with the return address, 32 bytes: calls find the stack 16-byte aligned
-            mov(rbx, rdi);
-            mov(r12, rsi);
-            mov(r13, rdx);
-            state_ = rbx;
-            slopes_ = r12;
-            cells_ = r13;
-            movsd(H(), xmm0);
-        }
-        bool absent = false;
-        for (const FormulaProgram* p : programs) absent = absent || p == nullptr;
-        if (absent) {
-            // An absent formula's slope: h * 0, a zero of h's sign.
-            mulsd(xmm0, Const(0.0));
-            for (int eq = 3; eq <= kMaxEquations; ++eq)
-                if (!programs[static_cast<std::size_t>(eq - 1)]) movsd(Slope(eq), xmm0);
-        }
-        for (int eq = 1; eq <= kMaxEquations; ++eq) {
-            const FormulaProgram* p = programs[static_cast<std::size_t>(eq - 1)];
-            if (!p) continue;
-            Formula(*p);
-            const Xmm result = Xmm(stackBase_);
-            if (foundReg_[eq]) movapd(Xmm(foundReg_[eq]), result);
-            else if (readFound & (1u << eq)) movsd(Found(eq), result);
-            LoadH(xmm0);
-            mulsd(xmm0, result);
-            if (slopeReg_[eq]) movapd(Xmm(slopeReg_[eq]), xmm0);
-            else movsd(Slope(eq), xmm0);
-        }
-        // k1 and k2 are returned in xmm0 and xmm1.
-        for (int eq = 2; eq >= 1; --eq) {
-            const Xmm out = Xmm(eq - 1);
-            if (!programs[static_cast<std::size_t>(eq - 1)]) {
-                LoadH(out);
-                mulsd(out, Const(0.0));
-            } else if (slopeReg_[eq]) {
-                movapd(out, Xmm(slopeReg_[eq]));
-            } else {
-                movsd(out, Slope(eq));
-            }
-        }
-        if (!sse_) {
-            pop(r13);
-            pop(r12);
-            pop(rbx);
-        }
-        ret();
+        const StageSteps prepared = Prepared(programs);
+        calls_ = prepared.calls;
+        plan_ = calls_ ? PlanWithCalls() : PlanWithoutCalls(programs, prepared.readFound);
+        Enter();
+        const int inPlace = Formulas(prepared);
+        ReturnSlopes(programs, inPlace);
+        Leave();
         align(8);
         for (auto& [bits, label] : pool_) {
             L(label);
@@ -160,6 +256,97 @@ public:
 private:
     using Slot = std::variant<Xmm, Address>;
 
+    void Enter()
+    {
+        if (!calls_) {
+            movapd(Xmm(plan_.h), xmm0); // nothing is called: the arguments stay where they came
+            return;
+        }
+        // The caller's stack may be at any alignment: calls find it 16-byte
+        // aligned. The arguments move to registers that calls keep.
+        push(rbp);
+        mov(rbp, rsp);
+        push(rbx);
+        push(r12);
+        push(r13);
+        and_(rsp, -16);
+        mov(rbx, rdi);
+        mov(r12, rsi);
+        mov(r13, rdx);
+        state_ = rbx;
+        slopes_ = r12;
+        cells_ = r13;
+        movsd(H(), xmm0);
+    }
+
+    void Leave()
+    {
+        if (calls_) {
+            lea(rsp, ptr[rbp - 24]);
+            pop(r13);
+            pop(r12);
+            pop(rbx);
+            pop(rbp);
+        }
+        ret();
+    }
+
+    // Each formula in order, its f kept where later ones read it and h * f
+    // where the plan keeps that slope. Returns the equation whose slope was
+    // made in its return register, or 0.
+    int Formulas(const StageSteps& prepared)
+    {
+        int inPlace = 0;
+        for (int eq = 1; eq <= prepared.last; ++eq) {
+            const std::vector<FormulaStep>& steps = prepared.steps[static_cast<std::size_t>(eq - 1)];
+            if (steps.empty()) continue;
+            Formula(steps);
+            const Xmm result = Xmm(stackBase_);
+            const int found = plan_.found[static_cast<std::size_t>(eq)];
+            const int slope = plan_.slope[static_cast<std::size_t>(eq)];
+            if (found) movapd(Xmm(found), result);
+            else if (prepared.readFound & (1u << eq)) movsd(Found(eq), result);
+            // The last one in its return register (nothing below xmm10 is
+            // needed after it), unless that holds f itself.
+            if (eq == prepared.last && eq - 1 != result.getIdx()) {
+                LoadH(Xmm(eq - 1));
+                mulsd(Xmm(eq - 1), result);
+                inPlace = eq;
+            } else if (slope) {
+                LoadH(Xmm(slope));
+                mulsd(Xmm(slope), result);
+            } else {
+                LoadH(xmm0);
+                mulsd(xmm0, result);
+                movsd(Slope(eq), xmm0);
+            }
+        }
+        return inPlace;
+    }
+
+    // k1..k10 into xmm0..xmm9, none of which holds a slope or h now. An
+    // absent formula's slope is h * 0, a zero of h's sign.
+    void ReturnSlopes(const StageCode::Programs& programs, int inPlace)
+    {
+        int zero = 0; // the first absent formula's equation: its slope is every absent one's
+        for (int eq = 1; eq <= kMaxEquations; ++eq) {
+            const Xmm out = Xmm(eq - 1);
+            const int slope = plan_.slope[static_cast<std::size_t>(eq)];
+            if (eq == inPlace) continue;
+            if (!programs[static_cast<std::size_t>(eq - 1)] && zero) {
+                movapd(out, Xmm(zero - 1));
+            } else if (!programs[static_cast<std::size_t>(eq - 1)]) {
+                LoadH(out);
+                mulsd(out, Const(0.0));
+                zero = eq;
+            } else if (slope) {
+                movapd(out, Xmm(slope));
+            } else {
+                movsd(out, Slope(eq));
+            }
+        }
+    }
+
     Address Home(int d) const { return qword[cells_ + 8 * (FormulaStorage::kStackCell + d)]; }
     Address Found(int j) const { return qword[cells_ + 8 * j]; }
     Address H() const { return qword[cells_ + 8 * FormulaStorage::kStepCell]; }
@@ -167,10 +354,10 @@ private:
     Address StateAt(int i) const { return qword[state_ + 8 * i]; }
     void LoadH(const Xmm& x)
     {
-        if (hReg_) movapd(x, Xmm(hReg_));
+        if (plan_.h) movapd(x, Xmm(plan_.h));
         else movsd(x, H());
     }
-    Slot SlotAt(int d) const { return d < stackRegs_ ? Slot{Xmm(stackBase_ + d)} : Slot{Home(d)}; }
+    Slot SlotAt(int d) const { return d < plan_.stackRegisters ? Slot{Xmm(stackBase_ + d)} : Slot{Home(d)}; }
 
     Address Const(double value)
     {
@@ -181,10 +368,10 @@ private:
     {
         switch (s.op) {
         case FormulaOp::State:
-            if (sse_ && s.arg <= kStateInRegisters) return Xmm(1 + s.arg);
+            if (stateInRegisters_ && s.arg <= kStateInRegisters) return Xmm(1 + s.arg);
             return StateAt(s.arg);
         case FormulaOp::Found:
-            if (foundReg_[s.arg]) return Xmm(foundReg_[s.arg]);
+            if (const int reg = plan_.found[static_cast<std::size_t>(s.arg)]) return Xmm(reg);
             return Found(s.arg);
         case FormulaOp::Parameter: return qword[cells_ + 8 * (FormulaStorage::kParameterCell + s.arg)];
         default: return Const(s.value);
@@ -246,9 +433,20 @@ private:
     void Arith(int depth, Op op)
     {
         const int a = depth - 2;
-        const bool inRegister = a < stackRegs_;
+        const bool inRegister = a < plan_.stackRegisters;
         const Xmm target = inRegister ? Xmm(stackBase_ + a) : xmm0;
         if (!inRegister) movsd(xmm0, Home(a));
+        WithTop(depth, [&](const auto& b) { op(target, b); });
+        if (!inRegister) movsd(Home(a), xmm0);
+    }
+
+    // a := op(a), a on top, at depth - 1.
+    template <class Op>
+    void Unary(int depth, Op op)
+    {
+        const int a = depth - 1;
+        const bool inRegister = a < plan_.stackRegisters;
+        const Xmm target = inRegister ? Xmm(stackBase_ + a) : xmm0;
         WithTop(depth, [&](const auto& b) { op(target, b); });
         if (!inRegister) movsd(Home(a), xmm0);
     }
@@ -299,11 +497,11 @@ private:
     // Every register slot below `below` to its home, or back.
     void Spill(int below)
     {
-        for (int d = 0; d < std::min(below, stackRegs_); ++d) movsd(Home(d), Xmm(stackBase_ + d));
+        for (int d = 0; d < std::min(below, plan_.stackRegisters); ++d) movsd(Home(d), Xmm(stackBase_ + d));
     }
     void Reload(int below)
     {
-        for (int d = 0; d < std::min(below, stackRegs_); ++d) movsd(Xmm(stackBase_ + d), Home(d));
+        for (int d = 0; d < std::min(below, plan_.stackRegisters); ++d) movsd(Xmm(stackBase_ + d), Home(d));
     }
 
     void Call(int depth, int argc, void (*fn)())
@@ -312,6 +510,7 @@ private:
         Spill(first);
         for (int i = 0; i < argc; ++i) Load(Xmm(i), first + i);
         CallAddress(fn);
+        stateInRegisters_ = false; // and for all that follows: jumps only go forwards
         Store(first, xmm0);
         Reload(first);
     }
@@ -323,136 +522,161 @@ private:
         lea(rdi, Home(first));
         mov(esi, argc);
         CallAddress(fn);
+        stateInRegisters_ = false; // and for all that follows: jumps only go forwards
         Store(first, xmm0);
         Reload(first);
     }
 
-    void Formula(const FormulaProgram& p)
+    // One formula's steps, its value left in stack slot 0.
+    void Formula(const std::vector<FormulaStep>& steps)
     {
-        const std::size_t n = p.steps.size();
+        const std::size_t n = steps.size();
         std::vector<Label> labels(n + 1);
-        std::vector<bool> target(n + 1, false);
-        for (const FormulaStep& s : p.steps)
-            if (s.op == FormulaOp::Jump || s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::SkipIfZero
-                || s.op == FormulaOp::SkipIfNonZero)
-                target[static_cast<std::size_t>(s.arg)] = true;
+        const std::vector<bool> target = JumpTargets(steps);
         for (std::size_t i = 0; i < n; ++i) {
-            const FormulaStep& s = p.steps[i];
             if (target[i]) {
                 Flush();
                 L(labels[i]);
             }
-            const int depth = s.depth;
-            switch (s.op) {
-            case FormulaOp::State:
-            case FormulaOp::Found:
-            case FormulaOp::Number:
-            case FormulaOp::Parameter:
-                Flush();
-                pending_ = &s;
-                break;
-            case FormulaOp::Add: Arith(depth, [&](const Xmm& a, const auto& b) { addsd(a, b); }); break;
-            case FormulaOp::Sub: Arith(depth, [&](const Xmm& a, const auto& b) { subsd(a, b); }); break;
-            case FormulaOp::Mul:
-                if (pending_ && pending_->op == FormulaOp::Number && pending_->value == 1.0) {
-                    pending_ = nullptr; // a * 1 is a, bit for bit, and raises nothing
-                    break;
-                }
-                Arith(depth, [&](const Xmm& a, const auto& b) { mulsd(a, b); });
-                break;
-            case FormulaOp::Div:
-                if (pending_ && pending_->op == FormulaOp::Number && ExactReciprocal(pending_->value)) {
-                    // a / 2^n and a * 2^-n round the same exact value once:
-                    // the same result and the same flags, without a division.
-                    const double r = 1.0 / pending_->value;
-                    pending_ = nullptr;
-                    Arith(depth, [&](const Xmm& a, const auto&) { mulsd(a, Const(r)); });
-                    break;
-                }
-                Arith(depth, [&](const Xmm& a, const auto& b) { divsd(a, b); });
-                break;
-            // cmpsd's predicates: 0 equal (quiet), 1 less (signalling),
-            // 2 less or equal (signalling), 4 not equal (quiet), as C's
-            // comparisons raise their flags.
-            case FormulaOp::Lt: Compare(depth, 1, false); break;
-            case FormulaOp::Le: Compare(depth, 2, false); break;
-            case FormulaOp::Gt: Compare(depth, 1, true); break;
-            case FormulaOp::Ge: Compare(depth, 2, true); break;
-            case FormulaOp::Eq: Compare(depth, 0, false); break;
-            case FormulaOp::Ne: Compare(depth, 4, false); break;
-            case FormulaOp::And: Logic(depth, true); break;
-            case FormulaOp::Or: Logic(depth, false); break;
-            case FormulaOp::Pow:
-                Flush();
-                Call(depth, 2, s.fn);
-                break;
-            case FormulaOp::Call:
-                Flush();
-                Call(depth, s.arg, s.fn);
-                break;
-            case FormulaOp::CallMany:
-                Flush();
-                CallMany(depth, s.arg, s.fn);
-                break;
-            case FormulaOp::JumpIfZero: {
-                Flush();
-                Label nonzero;
-                const int c = depth - 1;
-                const Xmm x = c < stackRegs_ ? Xmm(stackBase_ + c) : xmm0;
-                if (c >= stackRegs_) movsd(xmm0, Home(c));
-                xorpd(scratch_, scratch_);
-                ucomisd(x, scratch_);
-                jp(nonzero); // unordered: not equal to 0
-                je(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
-                L(nonzero);
-                break;
-            }
-            case FormulaOp::Jump:
-                Flush();
-                jmp(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
-                break;
-            case FormulaOp::SkipIfZero:
-            case FormulaOp::SkipIfNonZero: {
-                Flush();
-                const int c = depth - 1;
-                const bool inRegister = c < stackRegs_;
-                const Xmm x = inRegister ? Xmm(stackBase_ + c) : xmm0;
-                if (!inRegister) movsd(xmm0, Home(c));
-                xorpd(scratch_, scratch_);
-                ucomisd(x, scratch_);
-                Label goOn, decided;
-                if (s.op == FormulaOp::SkipIfZero) {
-                    jp(goOn); // unordered: not 0
-                    jne(goOn);
-                } else {
-                    jp(decided);
-                    je(goOn);
-                    L(decided);
-                    movsd(scratch_, Const(1.0));
-                }
-                // The result, 0 (scratch is +0) or 1, in the left side's slot.
-                if (inRegister) movapd(x, scratch_);
-                else movsd(Home(c), scratch_);
-                jmp(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
-                L(goOn);
-                break;
-            }
-            }
+            if (Jumps(steps[i])) Branch(steps[i], labels);
+            else Operation(steps[i]);
         }
         Flush();
         L(labels[n]);
     }
 
+    // A push, an operation on the stack's top values, or a call.
+    void Operation(const FormulaStep& s)
+    {
+        const int depth = s.depth;
+        switch (s.op) {
+        case FormulaOp::State:
+        case FormulaOp::Found:
+        case FormulaOp::Number:
+        case FormulaOp::Parameter:
+            Flush();
+            pending_ = &s;
+            break;
+        case FormulaOp::Add: Arith(depth, [&](const Xmm& a, const auto& b) { addsd(a, b); }); break;
+        case FormulaOp::Sub: Arith(depth, [&](const Xmm& a, const auto& b) { subsd(a, b); }); break;
+        case FormulaOp::Mul:
+            if (pending_ && pending_->op == FormulaOp::Number && pending_->value == 1.0) {
+                pending_ = nullptr; // a * 1 is a, bit for bit, and raises nothing
+                break;
+            }
+            Arith(depth, [&](const Xmm& a, const auto& b) { mulsd(a, b); });
+            break;
+        case FormulaOp::Div:
+            if (pending_ && pending_->op == FormulaOp::Number && ExactReciprocal(pending_->value)) {
+                // a / 2^n and a * 2^-n round the same exact value once:
+                // the same result and the same flags, without a division.
+                const double r = 1.0 / pending_->value;
+                pending_ = nullptr;
+                Arith(depth, [&](const Xmm& a, const auto&) { mulsd(a, Const(r)); });
+                break;
+            }
+            Arith(depth, [&](const Xmm& a, const auto& b) { divsd(a, b); });
+            break;
+        // cmpsd's predicates: 0 equal (quiet), 1 less (signalling),
+        // 2 less or equal (signalling), 4 not equal (quiet), as C's
+        // comparisons raise their flags.
+        case FormulaOp::Lt: Compare(depth, 1, false); break;
+        case FormulaOp::Le: Compare(depth, 2, false); break;
+        case FormulaOp::Gt: Compare(depth, 1, true); break;
+        case FormulaOp::Ge: Compare(depth, 2, true); break;
+        case FormulaOp::Eq: Compare(depth, 0, false); break;
+        case FormulaOp::Ne: Compare(depth, 4, false); break;
+        case FormulaOp::And: Logic(depth, true); break;
+        case FormulaOp::Or: Logic(depth, false); break;
+        case FormulaOp::Pow:
+            Flush();
+            Call(depth, 2, s.fn);
+            break;
+        case FormulaOp::Call:
+            if (IsSqrt(s)) {
+                Unary(depth, [&](const Xmm& a, const auto& b) { sqrtsd(a, b); });
+                break;
+            }
+            if (IsNegation(s)) {
+                Unary(depth, [&](const Xmm& a, const auto& b) {
+                    Load(a, Slot{b});
+                    movsd(scratch_, Const(-0.0));
+                    xorpd(a, scratch_);
+                });
+                break;
+            }
+            Flush();
+            Call(depth, s.arg, s.fn);
+            break;
+        case FormulaOp::CallMany:
+            Flush();
+            CallMany(depth, s.arg, s.fn);
+            break;
+        case FormulaOp::JumpIfZero:
+        case FormulaOp::Jump:
+        case FormulaOp::SkipIfZero:
+        case FormulaOp::SkipIfNonZero: break; // Branch's
+        }
+    }
+
+    // A jump of a ? b : c, or a skip of && and ||, going on at labels[s.arg].
+    void Branch(const FormulaStep& s, std::vector<Label>& labels)
+    {
+        const int depth = s.depth;
+        Flush();
+        switch (s.op) {
+        case FormulaOp::JumpIfZero: {
+            Label nonzero;
+            const int c = depth - 1;
+            const Xmm x = c < plan_.stackRegisters ? Xmm(stackBase_ + c) : xmm0;
+            if (c >= plan_.stackRegisters) movsd(xmm0, Home(c));
+            xorpd(scratch_, scratch_);
+            ucomisd(x, scratch_);
+            jp(nonzero); // unordered: not equal to 0
+            je(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
+            L(nonzero);
+            break;
+        }
+        case FormulaOp::Jump:
+            jmp(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
+            break;
+        case FormulaOp::SkipIfZero:
+        case FormulaOp::SkipIfNonZero: {
+            const int c = depth - 1;
+            const bool inRegister = c < plan_.stackRegisters;
+            const Xmm x = inRegister ? Xmm(stackBase_ + c) : xmm0;
+            if (!inRegister) movsd(xmm0, Home(c));
+            xorpd(scratch_, scratch_);
+            ucomisd(x, scratch_);
+            Label goOn, decided;
+            if (s.op == FormulaOp::SkipIfZero) {
+                jp(goOn); // unordered: not 0
+                jne(goOn);
+            } else {
+                jp(decided);
+                je(goOn);
+                L(decided);
+                movsd(scratch_, Const(1.0));
+            }
+            // The result, 0 (scratch is +0) or 1, in the left side's slot.
+            if (inRegister) movapd(x, scratch_);
+            else movsd(Home(c), scratch_);
+            jmp(labels[static_cast<std::size_t>(s.arg)], T_NEAR);
+            L(goOn);
+            break;
+        }
+        default: break; // Operation's
+        }
+    }
+
     const FormulaStep* pending_ = nullptr;
     std::map<std::uint64_t, Label> pool_;
-    bool sse_ = false;           // no formula calls the library
+    bool calls_ = false;         // some formula calls the library
+    RegisterPlan plan_;
     Reg64 state_ = rdi, slopes_ = rsi, cells_ = rdx; // the arguments, or where calls keep them
-    int hReg_ = 0;               // a register holding h, or 0
-    int stackBase_ = 2;          // stack slot d lives in xmm(stackBase_ + d)...
-    int stackRegs_ = kRegisters; // ...while d < stackRegs_
-    Xmm scratch_ = xmm1;         // besides xmm0
-    int slopeReg_[kMaxEquations + 1]{}; // a register holding k1 or k2, or 0
-    int foundReg_[kMaxEquations + 1]{}; // a register holding fj, or 0
+    static constexpr int stackBase_ = 9; // stack slot d lives in xmm(stackBase_ + d) while d < plan_.stackRegisters
+    const Xmm scratch_ = xmm8;           // besides xmm0
+    bool stateInRegisters_ = true;       // no call yet: x and y1..y6 are where they came
 };
 
 bool Generatable(const StageCode::Programs& programs, std::size_t& bound)
@@ -460,8 +684,10 @@ bool Generatable(const StageCode::Programs& programs, std::size_t& bound)
     bound = 256 + 64 * kMaxEquations;
     for (const FormulaProgram* p : programs) {
         if (!p) continue;
-        for (const FormulaStep& s : p->steps) {
+        for (std::size_t i = 0; i < p->steps.size(); ++i) {
+            const FormulaStep& s = p->steps[i];
             if (s.op == FormulaOp::Call && s.arg > kMaxArgs) return false;
+            if (Jumps(s) && static_cast<std::size_t>(s.arg) <= i) return false; // the registers' state assumes forwards
             bound += StepBound(s);
         }
     }
@@ -485,8 +711,8 @@ std::unique_ptr<const StageCode> StageCode::Generate(const Programs& programs)
         impl->code.Stage(programs);
         impl->code.ready();
         if (!impl->code.setProtectModeRE(false)) return nullptr;
-        const Fn fn = impl->code.getCode<Fn>();
-        return std::unique_ptr<const StageCode>(new StageCode(std::move(impl), fn));
+        const Code code = impl->code.getCode<Code>();
+        return std::unique_ptr<const StageCode>(new StageCode(std::move(impl), code));
     } catch (const Xbyak::Error&) {
         return nullptr; // no memory, no such pages, or the code did not fit: the walk runs instead
     }
@@ -500,6 +726,6 @@ std::unique_ptr<const StageCode> StageCode::Generate(const Programs&) { return n
 
 #endif
 
-StageCode::StageCode(std::unique_ptr<Impl> impl, Fn fn) : impl_(std::move(impl)), fn_(fn) {}
+StageCode::StageCode(std::unique_ptr<Impl> impl, Code code) : impl_(std::move(impl)), code_(code) {}
 
 StageCode::~StageCode() = default;

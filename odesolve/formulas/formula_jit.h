@@ -4,9 +4,39 @@
 // same order as the walk of its program (formula_program.h), each library
 // function called through the same pointer. One function per stage, not per
 // formula: the state is read where it lies, fj stay in the run's storage,
-// and a stage costs one call.
+// and a stage costs one call, its slopes coming back in registers.
 
 #include "odesolve/formulas/formula_program.h"
+
+// The stage code's convention (Run calls it from assembly, not as a C
+// function, so that all ten slopes come back in registers):
+//
+//   register          on entry                      on return
+//   xmm0              h                             k1
+//   xmm1..xmm7        x, y1..y6                     k2..k8
+//   xmm8, xmm9        -                             k9, k10
+//   xmm10..xmm15      -                             changed
+//   rdi               the stage's state, x first    changed
+//   rsi               the slopes k (k[0] unused)    changed
+//   rdx               storage.Cells()               changed
+//   rax rcx r8..r11   -                             changed
+//   rbx rbp r12..r15  -                             kept
+//   rsp               any alignment; 128 bytes      kept
+//                     below it are free
+//
+// Memory: the state is read; the slopes may be written (as scratch: Run
+// takes them from the registers) and so may the storage's cells (fj, h and
+// the evaluation stack's deeper values). Inside the code:
+//
+//   xmm0              scratch; a call's first argument and its result
+//   xmm1..xmm7        x, y1..y6 as they came, until the first library call
+//   xmm8              scratch
+//   xmm9..xmm15       the evaluation stack's slots 0..6, deeper ones in
+//                     the storage; without library calls the top ones
+//                     hold h, k1, k2, fj read later and other slopes
+//                     (PlanWithoutCalls), at most six
+//   rbx r12 r13       with library calls: rdi, rsi, rdx, kept across them
+//                     (saved and restored, with rbp for the frame)
 
 #include <array>
 #include <memory>
@@ -28,25 +58,39 @@ public:
     // written; storage: the run's own, with room for the deepest program.
     [[gnu::always_inline]] void Run(const TStateVector& v, double h, double* k, FormulaStorage& storage) const
     {
-        // x and y1..y6 go in registers and k1, k2 come back in them: a stage
-        // inlined in the stepping then passes its values without a round
-        // trip through memory.
-        Pair k12 = fn_(h, v[0], v[1], v[2], v[3], v[4], v[5], v[6], v.data(), k, storage.Cells());
-        // Two scalars, as they came: a pair assembled through the stack and
-        // stored as one vector stalls the loads that follow.
-        asm("" : "+x"(k12.k1), "+x"(k12.k2));
-        k[1] = k12.k1;
-        k[2] = k12.k2;
+#if defined(__x86_64__)
+        // The convention above: a stage inlined in the stepping passes its
+        // slopes on without a trip through memory. The call's return
+        // address goes below the red zone, which the caller may be using.
+        register double r0 asm("xmm0") = h;
+        register double r1 asm("xmm1") = v[0];
+        register double r2 asm("xmm2") = v[1];
+        register double r3 asm("xmm3") = v[2];
+        register double r4 asm("xmm4") = v[3];
+        register double r5 asm("xmm5") = v[4];
+        register double r6 asm("xmm6") = v[5];
+        register double r7 asm("xmm7") = v[6];
+        register double r8 asm("xmm8");
+        register double r9 asm("xmm9");
+        const double* state = v.data();
+        double* slopes = k;
+        double* cells = storage.Cells();
+        asm volatile("lea -128(%%rsp), %%rsp\n\tcall *%[fn]\n\tlea 128(%%rsp), %%rsp"
+                     : "+x"(r0), "+x"(r1), "+x"(r2), "+x"(r3), "+x"(r4), "+x"(r5), "+x"(r6), "+x"(r7), "=x"(r8),
+                       "=x"(r9), "+D"(state), "+S"(slopes), "+d"(cells)
+                     : [fn] "r"(code_)
+                     : "rax", "rcx", "r8", "r9", "r10", "r11", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15",
+                       "cc", "memory");
+        k[1] = r0, k[2] = r1, k[3] = r2, k[4] = r3, k[5] = r4, k[6] = r5, k[7] = r6, k[8] = r7, k[9] = r8, k[10] = r9;
+#else
+        (void)v, (void)h, (void)k, (void)storage; // no code is made here
+#endif
     }
 
 private:
     struct Impl;
-    struct Pair {
-        double k1, k2;
-    };
-    using Fn = Pair (*)(double h, double x, double y1, double y2, double y3, double y4, double y5, double y6,
-                        const double* v, double* k, double* cells);
-    StageCode(std::unique_ptr<Impl> impl, Fn fn);
+    using Code = void (*)();
+    StageCode(std::unique_ptr<Impl> impl, Code code);
     std::unique_ptr<Impl> impl_;
-    Fn fn_;
+    Code code_;
 };

@@ -211,17 +211,33 @@ std::vector<std::vector<std::size_t>> RightSides(const mu::SToken* tokens, std::
 
 } // namespace
 
-FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* state, const double* found,
-                                std::uint32_t present, const double* parameters, int parameterCount)
-{
-    const mu::ParserByteCode& code = parser.GetByteCode();
-    const mu::SToken* tokens = code.GetBase();
-    const std::size_t count = code.GetSize();
+double Negated(double value) { return -value; }
 
+namespace {
+
+// Where our steps' variables lie.
+struct Slots {
+    const double* state;
+    const double* found;
+    std::uint32_t present;
+    const double* parameters;
+    int parameterCount;
+};
+
+// muparser's code as our steps, each jump still going to muparser's token
+// index; index[t]: our step for muparser's token t (muparser has an
+// end-of-if marker, which we leave out), index[count] the end.
+FormulaProgram ReadCode(const mu::SToken* tokens, std::size_t count, const Slots& slots,
+                        std::vector<std::int32_t>& index)
+{
+    const double* state = slots.state;
+    const double* found = slots.found;
+    const std::uint32_t present = slots.present;
+    const double* parameters = slots.parameters;
+    const int parameterCount = slots.parameterCount;
+    if (count > (std::size_t{1} << 20)) Unknown(); // far beyond any formula a text can hold
     FormulaProgram program;
-    // Our step index for each of muparser's, which has an end-of-if marker
-    // that we leave out.
-    std::vector<std::int32_t> index(count + 1, 0);
+    index.assign(count + 1, 0);
     std::size_t end = count;
     const std::vector<std::vector<std::size_t>> rightSides = RightSides(tokens, count);
     for (std::size_t t = 0; t < count; ++t) {
@@ -290,8 +306,31 @@ FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* stat
     const auto steps = static_cast<std::int32_t>(program.steps.size());
     for (std::size_t t = end + 1; t <= count; ++t) index[t] = steps;
 
-    // Jump targets in our indices, and the stack's depth at each step: a
-    // target's depth is the one its jumps leave, the same from every jump.
+    return program;
+}
+
+// Each jump to our index of its muparser target; only forwards.
+void RemapJumps(FormulaProgram& program, const std::vector<std::int32_t>& index)
+{
+    const std::size_t count = index.size() - 1;
+    for (std::size_t i = 0; i < program.steps.size(); ++i) {
+        FormulaStep& s = program.steps[i];
+        const bool skips = s.op == FormulaOp::SkipIfZero || s.op == FormulaOp::SkipIfNonZero;
+        if (s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::Jump || skips) {
+            const std::int32_t muTarget = s.arg;
+            if (muTarget < 0 || static_cast<std::size_t>(muTarget) > count) Unknown();
+            s.arg = index[static_cast<std::size_t>(muTarget)];
+            if (s.arg <= static_cast<std::int32_t>(i)) Unknown(); // only forward
+        }
+    }
+}
+
+// The stack's depth at each step, and the deepest: a target's depth is the
+// one its jumps leave, the same from every jump, and a formula leaves one
+// value.
+void CheckDepths(FormulaProgram& program)
+{
+    const auto steps = static_cast<std::int32_t>(program.steps.size());
     std::vector<int> depthAt(program.steps.size() + 1, -1);
     int depth = 0;
     bool reached = true; // false after an unconditional jump
@@ -303,13 +342,6 @@ FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* stat
     };
     for (std::size_t i = 0; i < program.steps.size(); ++i) {
         FormulaStep& s = program.steps[i];
-        const bool skips = s.op == FormulaOp::SkipIfZero || s.op == FormulaOp::SkipIfNonZero;
-        if (s.op == FormulaOp::JumpIfZero || s.op == FormulaOp::Jump || skips) {
-            const std::int32_t muTarget = s.arg;
-            if (muTarget < 0 || static_cast<std::size_t>(muTarget) > count) Unknown();
-            s.arg = index[static_cast<std::size_t>(muTarget)];
-            if (s.arg <= static_cast<std::int32_t>(i)) Unknown(); // only forward
-        }
         if (!reached) {
             if (depthAt[i] < 0) Unknown();
             depth = depthAt[i];
@@ -352,6 +384,19 @@ FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* stat
     if (!reached) depth = depthAt[program.steps.size()];
     else if (depthAt[program.steps.size()] >= 0 && depthAt[program.steps.size()] != depth) Unknown();
     if (depth != 1) Unknown();
+}
+
+} // namespace
+
+FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* state, const double* found,
+                                std::uint32_t present, const double* parameters, int parameterCount)
+{
+    const mu::ParserByteCode& code = parser.GetByteCode();
+    std::vector<std::int32_t> index;
+    FormulaProgram program = ReadCode(code.GetBase(), code.GetSize(),
+                                      Slots{state, found, present, parameters, parameterCount}, index);
+    RemapJumps(program, index);
+    CheckDepths(program);
     return program;
 }
 

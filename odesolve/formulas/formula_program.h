@@ -88,6 +88,11 @@ private:
     std::vector<double> cells_;
 };
 
+// The formulas' unary minus, -value, as the parser is given it (see
+// typed_system.cpp): a function of our own, so that the generated code knows
+// it and flips the sign instead of calling it.
+double Negated(double value);
+
 // The addresses the parser's variables were bound to: state[0..10] for x,
 // y1..y10, found[j] for fj, parameters[i] for parameter i of parameterCount.
 // present: bit j set when equation j has a formula; an fj of an absent one

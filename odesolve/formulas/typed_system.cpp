@@ -261,6 +261,7 @@ void Configure(mu::Parser& parser, char dec, char arg)
     UseSeparators(parser, dec, arg);
     for (const auto& [name, function] : kFunctions) parser.DefineFun(name, function);
     parser.DefineFun("atan2", Atan2);
+    parser.DefineInfixOprt("-", Negated); // the parser's own, -v, under a name the generated code knows
     for (const char* name : {"pi", "_pi"}) parser.DefineConst(name, 3.141592653589793238462643);
 }
 
@@ -516,6 +517,8 @@ template <bool kSse>
 struct TypedSystem::StageEval {
     static constexpr bool kSseOnly = kSse;
     static constexpr bool kXOnGrid = true; // formulas may read x: no drift from the grid
+    // A test of the flags after every step would cost a tenth of a step.
+    static constexpr std::int64_t kStepsPerFlagTest = 64;
     const TypedSystem& system;
     FormulaStorage& storage;
 

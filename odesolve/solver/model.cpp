@@ -4,16 +4,22 @@
 
 namespace {
 
-// The model's entries called directly.
+// The model's entries called directly. Slopes above kSlopes are never read
+// (a run of at most three equations), and h * 0 cannot fault: they are left
+// unwritten.
+template <std::size_t kSlopes>
 struct ModelEval {
     static constexpr bool kSseOnly = true; // our own formulas, nothing else
     template <class A>
     void EvalDerivatives(const TStateVector& v, double h, TSlopes& k) const
     {
-        k[1] = A::Mul(h, Deriv1Of<A>(v));
-        k[2] = A::Mul(h, Deriv2Of<A>(v));
-        k[3] = A::Mul(h, Deriv3Of(v));
-        for (std::size_t i = 4; i <= kMaxEquations; ++i) k[i] = A::Mul(h, 0.0); // Deriv4..Deriv10
+        // All three before the first store: a store into k might be one into
+        // v for all the compiler knows, and Deriv2's Deriv1 would be redone.
+        const double k1 = A::Mul(h, Deriv1Of<A>(v));
+        const double k2 = A::Mul(h, Deriv2Of<A>(v));
+        const double k3 = A::Mul(h, Deriv3Of(v));
+        k[1] = k1, k[2] = k2, k[3] = k3;
+        for (std::size_t i = 4; i <= kSlopes; ++i) k[i] = A::Mul(h, 0.0); // Deriv4..Deriv10
     }
 };
 
@@ -44,7 +50,8 @@ void SolveModelRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::i
 {
     // The model's own three equations get loops unrolled for their count.
     const auto solve = [&](auto count) {
-        SolveRK4With(ModelEval{}, count, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals,
+        constexpr std::size_t slopes = std::is_same_v<decltype(count), EqCount> ? kMaxEquations : 3;
+        SolveRK4With(ModelEval<slopes>{}, count, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals,
                      Solution, SolveError, control, trace);
     };
     switch (NumEq) {

@@ -4,7 +4,8 @@
 // the copy-out are written once here. The arithmetic is a policy too: the
 // plain one runs every step, the checked one replays a step whose flags show
 // a fault, to name the first faulting operation. Each state goes to an
-// observer that keeps what it needs.
+// observer that keeps what it needs. A caller uses the contracts, TableEval,
+// the equation counts and SolveRK4With; the rest is in `detail`.
 
 #include "odesolve/solver/initval.h"
 #include "odesolve/solver/plot_trace.h"
@@ -75,11 +76,6 @@ struct TableEval {
     }
 };
 
-struct Rk4Work {
-    TStateVector stage;
-    TSlopes k1, k2, k3, k4;
-};
-
 // The number of equations, known only at run time...
 struct EqCount {
     int n;
@@ -103,6 +99,14 @@ struct FixedEqCount {
     {
         [&]<int... I>(std::integer_sequence<int, I...>) { (f(I + 1), ...); }(std::make_integer_sequence<int, N>{});
     }
+};
+
+// The stepping's own parts: what the public names above and below are made of.
+namespace detail {
+
+struct Rk4Work {
+    TStateVector stage;
+    TSlopes k1, k2, k3, k4;
 };
 
 // Where x goes from one step to the next: a policy of the evaluator.
@@ -167,7 +171,7 @@ template <class A, class Eval, class F>
 // order. Elements of next above numEq are left as they are (the caller keeps
 // them equal to cur's).
 template <class A, class Eval, class Count, class XRule>
-inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
+[[gnu::always_inline]] inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
                     const XRule& xs, std::int64_t n, Count count, const Eval& eval)
 {
     TStateVector& s = w.stage;
@@ -198,6 +202,16 @@ inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, dou
             return A::Add(cur[i], d);
         });
     });
+}
+
+// The step in the checked arithmetic, out of the loop: written into it, the
+// stage values would go through memory in the plain step too.
+template <class Eval, class Count, class XRule>
+[[gnu::noinline, gnu::cold]] void ReplayStep(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h,
+                                            double half, const XRule& xs, std::int64_t n, Count count,
+                                            const Eval& eval)
+{
+    Rk4Step<platform::fp::CheckedArith>(cur, next, w, h, half, xs, n, count, eval);
 }
 
 // No progress reports: the loop pays nothing for them.
@@ -235,17 +249,68 @@ struct ReportTo {
     }
 };
 
+// An evaluator may have the flags tested once per block of steps, with
+// `static constexpr std::int64_t kStepsPerFlagTest`: a test waits for every
+// operation before it, which costs a cheap stage much more than an
+// expensive one. Else they are tested after every step.
+template <class Eval>
+constexpr std::int64_t StepsPerFlagTest = 1;
+template <class Eval>
+    requires(Eval::kStepsPerFlagTest >= 1)
+constexpr std::int64_t StepsPerFlagTest<Eval> = Eval::kStepsPerFlagTest;
+
+template <class Eval>
+int RaisedBy() noexcept
+{
+    return Eval::kSseOnly ? platform::fp::RaisedSseFaults() : platform::fp::RaisedFaults();
+}
+
+// Steps from..to again from `from`'s state, the flags tested after each
+// step, and throws the first fault of the first step that raised one (what
+// it raised if its replay finds none; `raised` if none does, as when the
+// flags came from outside the stepping).
+template <class Eval, class Count, class XRule>
+[[noreturn, gnu::noinline, gnu::cold]] void ThrowFirstFault(const TStateVector& start, std::int64_t from,
+                                                           std::int64_t to, int raised, Count count, double h,
+                                                           double half, const XRule& xs, const Eval& eval)
+{
+    using namespace platform::fp;
+    ClearFaults();
+    TStateVector a = start, b = start;
+    Rk4Work w;
+    w.stage = start;
+    TStateVector* cur = &a;
+    TStateVector* next = &b;
+    for (std::int64_t n = from + 1; n <= to; ++n) {
+        Rk4Step<PlainArith>(*cur, *next, w, h, half, xs, n, count, eval);
+        Publish(next);
+        Publish(&w);
+        if (const int stepRaised = RaisedBy<Eval>()) {
+            ClearFaults();
+            Rk4Step<CheckedArith>(*cur, *next, w, h, half, xs, n, count, eval);
+            ThrowFault(stepRaised); // the replay found nothing: report what the step raised
+        }
+        std::swap(cur, next);
+    }
+    ThrowFault(raised);
+}
+
 // Steps numIntervals times from init, handing each state (step 0 included)
 // to observe(step, state); x follows the evaluator's rule and the last state's
-// x is `upper` on the grid. Flags are tested once per step; a step that
-// raised one is replayed operation by operation, which throws the first
-// fault. Call inside a platform::fp::FaultScope.
+// x is `upper` on the grid. Flags are tested once per block of steps (see
+// StepsPerFlagTest), before the run control is asked and at the end: a block that raised one is
+// stepped again from its start, testing each step, and the first faulting
+// step is replayed operation by operation, which throws the first fault.
+// The states of a block that faults have been observed by then: the
+// observer keeps nothing of a run that fails. Call inside a
+// platform::fp::FaultScope.
 template <Evaluator Eval, StateObserver Observer, SteppingControl Control, EquationCount Count>
 void IntegrateFixed(const TStateVector& init, Count numEq, double h, double upper, std::int64_t numIntervals,
                     const Eval& eval, Observer& observe, Control& control)
 {
     using namespace platform::fp;
     using XRule = XRuleOf<Eval>;
+    constexpr std::int64_t kBlock = StepsPerFlagTest<Eval>;
     TStateVector a = init, b = init;
     Rk4Work w;
     w.stage = init; // elements above numEq keep the current state's values
@@ -253,22 +318,37 @@ void IntegrateFixed(const TStateVector& init, Count numEq, double h, double uppe
     TStateVector* next = &b;
     const double half = CheckedArith::Div(h, 2.0);
     const XRule xs{init[0], h, upper, numIntervals};
+    TStateVector blockStart = init;
+    std::int64_t blockFrom = 0, untilTest = kBlock;
+    // The block's test; a block of one step is tested before the swap.
+    const auto test = [&](std::int64_t n) {
+        if constexpr (kBlock > 1) {
+            if (const int raised = RaisedBy<Eval>())
+                ThrowFirstFault(blockStart, blockFrom, n, raised, numEq, h, half, xs, eval);
+            blockStart = *cur;
+            blockFrom = n;
+            untilTest = kBlock;
+        }
+    };
     observe(0, *cur);
     std::int64_t untilCheck = control.Stretch();
     for (std::int64_t n = 1; n <= numIntervals; ++n) {
         Rk4Step<PlainArith>(*cur, *next, w, h, half, xs, n, numEq, eval);
         Publish(next);
         Publish(&w);
-        const int raised = Eval::kSseOnly ? RaisedSseFaults() : RaisedFaults();
-        if (raised) {
-            ClearFaults();
-            Rk4Step<CheckedArith>(*cur, *next, w, h, half, xs, n, numEq, eval);
-            ThrowFault(raised); // the replay found nothing: report what the step raised
+        if constexpr (kBlock == 1) {
+            if (const int raised = RaisedBy<Eval>()) {
+                ClearFaults();
+                ReplayStep(*cur, *next, w, h, half, xs, n, numEq, eval);
+                ThrowFault(raised); // the replay found nothing: report what the step raised
+            }
         }
         std::swap(cur, next);
         observe(n, *cur);
+        if (kBlock > 1 && --untilTest == 0) test(n);
         if constexpr (Control::kActive) {
             if (--untilCheck == 0) {
+                test(n);
                 const bool goOn = control.Continue(n, numIntervals);
                 ClearFaults(); // whatever the caller's code raised is not the run's
                 if (!goOn) throw SolveCancelled();
@@ -276,6 +356,7 @@ void IntegrateFixed(const TStateVector& init, Count numEq, double h, double uppe
             }
         }
     }
+    test(numIntervals);
 }
 
 // Hands each state to the returned rows and to the plot's trace.
@@ -317,6 +398,8 @@ void RunSteps(const Eval& eval, Count numEq, const TStateVector& init, std::int3
     }
 }
 
+} // namespace detail
+
 // SolveSystemRK4 for any evaluator (see initval.h): CheckInputs, then the
 // step and the stepping inside a fault scope; Solution is written only when
 // the whole run succeeds. trace, if any, gets what the plot keeps of it
@@ -333,7 +416,7 @@ void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValu
 
     FaultScope scope;
     double width = 0.0;
-    if constexpr (NamesStepFaults<Eval>) {
+    if constexpr (detail::NamesStepFaults<Eval>) {
         try {
             width = CheckedArith::Sub(UpperLimit, LowLimit);
         } catch (const platform::FloatError& e) {
@@ -345,6 +428,6 @@ void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValu
     const double h = CheckedArith::Div(width, static_cast<double>(NumIntervals));
 
     TSolutionMatrix rows;
-    RunSteps(eval, numEq, InitialValues, NumReturn, h, UpperLimit, NumIntervals, rows, control, trace);
+    detail::RunSteps(eval, numEq, InitialValues, NumReturn, h, UpperLimit, NumIntervals, rows, control, trace);
     for (std::int32_t r = 0; r <= NumReturn; ++r) Solution[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r)];
 }

@@ -162,6 +162,9 @@ TEST_P(GeneratedAndWalked, GiveMuparsersValuesAndFaultsAtEveryState)
     const CodeCase& c = GetParam();
     const TypedSystem generated(c.texts, ".");
     const TypedSystem walked(c.texts, ".", Evaluation::Walk);
+#if defined(__x86_64__)
+    ASSERT_TRUE(generated.RunsGeneratedCode()); // not the walk again
+#endif
     std::mt19937_64 random(20);
     std::uniform_real_distribution<double> value(-2.5, 2.5);
     for (int trial = 0; trial < 200; ++trial) {
@@ -240,7 +243,15 @@ INSTANTIATE_TEST_SUITE_P(Table, GeneratedAndWalked, ::testing::Values(
     CodeCase{"deep", System({Deep(), "1 + (2 * (3 - (4 / (5 + (6 * (7 - (8 / (9 + (10 * (11 - (12 / (13 + (14 * "
                                      "(15 - (16 / (y1 + (sin(y2) * (cos(y3) - y4))))))))))))))))))"})},
     CodeCase{"long", System({Long(), Long(), "f1 - f2"})},
-    CodeCase{"faults", System({"y1 / y2", "1 / (x - rint(x))", "sqrt(y3)", "ln(y4)", "y5 * 1e308 * 10"})}));
+    CodeCase{"faults", System({"y1 / y2", "1 / (x - rint(x))", "sqrt(y3)", "ln(y4)", "y5 * 1e308 * 10"})},
+    // Operations on numbers alone are done once in the generated code,
+    // except where they fault; jumps land past and onto folded values.
+    CodeCase{"folded_numbers", System({"8 / 3 * y3", "y1 * (2 * 3 - 4 / 8) + -2 * -(3)", "sqrt(2) * y4 - -sqrt(0.5)",
+                                       "y1 < 0 ? 2 * 3 : -(1 / 3)", "(y2 > 0 ? 4 - 1 : 5 / 7) * 3 + y5",
+                                       "-(-0) * y6 + 1e308 * 10 / 1e300", "y7 * (1 + 2 + 3 + 4)"})},
+    CodeCase{"folded_division_by_zero", System({"y1 + 2 * 3", "y2 - 1 / 0"})},
+    CodeCase{"folded_overflow", System({"1e308 * 10 - y2"})},
+    CodeCase{"folded_invalid", System({"y3 / 4", "sqrt(-1) + y1", "0 / 0"})}));
 
 struct FirstFault {
     const char* formula;

@@ -2,6 +2,7 @@
 #include "odesolve/solver/model.h"
 #include "odesolve/solver/return_points.h"
 #include "odesolve/solver/rk4.h"
+#include "odesolve/solver/tests/model_by_hand.h"
 #include "odesolve/solver/tests/raising_control.h"
 
 #include "platform/errors.h"
@@ -23,8 +24,8 @@ namespace {
 // The stepping's own policies meet the contracts it states, and what is not
 // an evaluator is refused by the compiler, not deep inside the stepping.
 static_assert(Evaluator<TableEval>);
-static_assert(!Evaluator<NoControl>);
-static_assert(SteppingControl<NoControl> && SteppingControl<ReportTo>);
+static_assert(!Evaluator<detail::NoControl>);
+static_assert(SteppingControl<detail::NoControl> && SteppingControl<detail::ReportTo>);
 static_assert(EquationCount<EqCount> && EquationCount<FixedEqCount<3>>);
 static_assert(StateObserver<ReturnPoints>);
 
@@ -395,6 +396,24 @@ TEST(SolveModelRK4, GivesTheTableEntrysRowsBitForBit)
         ASSERT_EQ(c1, kSolveOk);
         ASSERT_EQ(c2, kSolveOk);
         EXPECT_TRUE(SameBits(model, table)) << run.n << "/" << run.r << " NumEq " << run.eq;
+    }
+}
+
+// The plain loop the built-in step is timed against (bench/hand_written_bench)
+// ends where the window's run does, bit for bit, x included.
+TEST(SolveModelRK4, EndsWhereTheLoopWrittenByHandEnds)
+{
+    const struct { int n; double lo, hi, y1, y2, y3; } runs[] = {
+        {1, 0, 10, 0, 0, 0}, {1000, 0, 10, 0, 0, 0}, {777, 3, -4, 0.5, -2, 7}, {400, -20, 20, 1e5, 1e-5, -3}};
+    for (const auto& run : runs) {
+        TStateVector init{};
+        init[0] = run.lo, init[1] = run.y1, init[2] = run.y2, init[3] = run.y3;
+        TSolutionMatrix rows{};
+        std::uint8_t code = 99;
+        SolveModelRK4(3, init, 1, run.lo, run.hi, run.n, rows, code);
+        ASSERT_EQ(code, kSolveOk);
+        const std::array<double, 4> byHand = ModelByHand(run.lo, run.hi, run.n, run.y1, run.y2, run.y3);
+        EXPECT_EQ(std::memcmp(byHand.data(), rows[1].data(), sizeof byHand), 0) << run.n << " steps from " << run.lo;
     }
 }
 
