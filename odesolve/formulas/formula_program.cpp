@@ -1,10 +1,12 @@
 #include "odesolve/formulas/formula_program.h"
 
 #include "platform/fpfault.h"
+#include "platform/shortestfloat.h"
 
 #include <muParser.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -398,6 +400,34 @@ FormulaProgram TranslateFormula(const mu::ParserBase& parser, const double* stat
     RemapJumps(program, index);
     CheckDepths(program);
     return program;
+}
+
+std::string ProgramText(const FormulaProgram& program)
+{
+    static constexpr const char* kNames[] = {"State", "Found", "Number", "Parameter", "Add", "Sub", "Mul", "Div",
+                                             "Pow", "Lt", "Le", "Gt", "Ge", "Eq", "Ne", "And", "Or", "Call",
+                                             "CallMany", "JumpIfZero", "Jump", "SkipIfZero", "SkipIfNonZero"};
+    static_assert(std::size(kNames) == static_cast<std::size_t>(FormulaOp::SkipIfNonZero) + 1);
+    std::string text;
+    for (std::size_t i = 0; i < program.steps.size(); ++i) {
+        const FormulaStep& s = program.steps[i];
+        text += std::to_string(i) + "  [" + std::to_string(s.depth) + "]  " + kNames[static_cast<std::size_t>(s.op)];
+        switch (s.op) {
+        case FormulaOp::State: text += s.arg == 0 ? " x" : " y" + std::to_string(s.arg); break;
+        case FormulaOp::Found: text += " f" + std::to_string(s.arg); break;
+        case FormulaOp::Parameter: text += " " + std::to_string(s.arg + 1); break;
+        case FormulaOp::Number: text += " " + platform::FloatToStrShortest(s.value, "."); break;
+        case FormulaOp::Call:
+        case FormulaOp::CallMany: text += " of " + std::to_string(s.arg); break;
+        case FormulaOp::JumpIfZero:
+        case FormulaOp::Jump:
+        case FormulaOp::SkipIfZero:
+        case FormulaOp::SkipIfNonZero: text += " to " + std::to_string(s.arg); break;
+        default: break;
+        }
+        text += '\n';
+    }
+    return text;
 }
 
 double WalkFormula(const FormulaProgram& program, const TStateVector& v, const double* found, double* stack)

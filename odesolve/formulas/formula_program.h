@@ -137,6 +137,11 @@ private:
     double x_;
 };
 
+// The program one step a line, for a reader: the step's index, the values on
+// the stack before it, the operation and its operand ("3  [1]  State y1";
+// a parameter by its row, "Parameter 1").
+std::string ProgramText(const FormulaProgram& program);
+
 // The program's value at the state v; found is the storage's Found(), where
 // the parameters are read too. checked: the status flags are tested
 // after every step and the first fault throws platform::FloatError; call it

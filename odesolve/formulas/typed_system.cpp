@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <iostream>
+#include <sstream>
 #include <set>
 #include <string_view>
 #include <type_traits>
@@ -442,6 +444,52 @@ std::string FormulaHelp(const std::string& sep)
            "Parameters: the names in the rows below, in formulas and starting values alike.";
 }
 
+namespace {
+
+// A parser for equation eq's formula: the locale's separators, and each name
+// it may read bound to its cell.
+void BindFormula(mu::Parser& parser, int eq, char dec, char arg, std::array<double, kMaxEquations + 1>& state,
+                 std::array<double, kMaxEquations + 1>& found, const TParameterNames& parameters,
+                 TParameterValues& bound)
+{
+    Configure(parser, dec, arg);
+    parser.DefineVar("x", &state[0]);
+    for (int i = 1; i <= kMaxEquations; ++i) parser.DefineVar(Indexed("y", i), &state[static_cast<std::size_t>(i)]);
+    for (int j = 1; j < eq; ++j) parser.DefineVar(Indexed("f", j), &found[static_cast<std::size_t>(j)]);
+    DefineParameters(parser, parameters, bound.data());
+}
+
+} // namespace
+
+std::string TranslationDump(const std::string& formula, const std::string& sep, int eq,
+                            const TParameterNames& parameters)
+{
+    std::array<double, kMaxEquations + 1> state{};
+    std::array<double, kMaxEquations + 1> found{};
+    TParameterValues bound{};
+    platform::fp::FaultScope scope;
+    mu::Parser parser;
+    std::string text;
+    try {
+        BindFormula(parser, eq, DecimalChar(sep), ArgumentChar(sep), state, found, parameters, bound);
+        parser.SetExpr(formula);
+        parser.Eval();
+        // muparser prints its own dump to the console: caught here, beside ours.
+        std::ostringstream theirs;
+        std::streambuf* const console = std::cout.rdbuf(theirs.rdbuf());
+        mu::ParserByteCode code(parser.GetByteCode());
+        code.AsciiDump();
+        std::cout.rdbuf(console);
+        const std::uint32_t present = eq > 1 ? ((1u << eq) - 2) : 0; // every lower equation has a formula
+        text = "muparser:\n" + theirs.str() + "ours:\n"
+               + ProgramText(TranslateFormula(parser, state.data(), found.data(), present, bound.data(),
+                                              static_cast<int>(parameters.size())));
+    } catch (const mu::Parser::exception_type& e) {
+        throw platform::Error(EquationName(eq) + ": " + ParserFault(e, formula));
+    }
+    return text;
+}
+
 TypedSystem::~TypedSystem() = default;
 
 TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, int numEq,
@@ -475,12 +523,7 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, in
         if (text.size() > kMaxFormulaChars) throw platform::Error(who + TooLong());
         mu::Parser parser;
         try {
-            Configure(parser, dec, arg);
-            parser.DefineVar("x", &state[0]);
-            for (int i = 1; i <= kMaxEquations; ++i)
-                parser.DefineVar(Indexed("y", i), &state[static_cast<std::size_t>(i)]);
-            for (int j = 1; j < eq; ++j) parser.DefineVar(Indexed("f", j), &found[static_cast<std::size_t>(j)]);
-            DefineParameters(parser, parameters, bound.data());
+            BindFormula(parser, eq, dec, arg, state, found, parameters, bound);
             parser.SetExpr(text);
             parser.Eval(); // parses now, so that every fault of the text shows here
             if (parser.GetNumResults() != 1)

@@ -36,6 +36,13 @@ TEquationTexts BuiltInStartingValues(const std::string& decimalSeparator);
 double ReadStartingValue(const std::string& text, const std::string& box, const std::string& decimalSeparator,
                          const TParameterNames& names = {}, const TParameterValues& values = {});
 
+// For the next reader of the translation: muparser's own dump of the code
+// it made for `formula` (as equation eq, which may name f1..f(eq-1) and the
+// parameters), then our program from it, one step a line. A bad formula
+// throws platform::Error as the system's check does.
+std::string TranslationDump(const std::string& formula, const std::string& decimalSeparator, int eq = 1,
+                            const TParameterNames& parameters = {});
+
 // Names a formula may use, for the help text beside the boxes.
 std::string FormulaHelp(const std::string& decimalSeparator);
 

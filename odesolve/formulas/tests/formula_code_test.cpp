@@ -413,4 +413,27 @@ TEST(TypedSessionCopies, RunAtOnceWithoutSharingState)
         EXPECT_EQ(std::memcmp(&copy.Solution, &alone.Solution, sizeof alone.Solution), 0);
 }
 
+// The dump for the next reader: muparser's own listing, then each of our
+// steps with the stack depth before it, jumps naming their targets.
+TEST(TranslationDump, ListsMuparsersCodeThenOurSteps)
+{
+    const std::string dump = TranslationDump("x < k ? f1 : -y2 * 2,5", ",", 2, {"k"});
+    const std::size_t ours = dump.find("ours:\n");
+    ASSERT_EQ(dump.rfind("muparser:\n", 0), 0u) << dump;
+    ASSERT_NE(ours, std::string::npos) << dump;
+    EXPECT_NE(dump.find("IF"), std::string::npos) << "muparser's listing comes first";
+    EXPECT_EQ(dump.substr(ours), "ours:\n"
+                                 "0  [0]  State x\n"
+                                 "1  [1]  Parameter 1\n"
+                                 "2  [2]  Lt\n"
+                                 "3  [1]  JumpIfZero to 6\n"
+                                 "4  [0]  Found f1\n"
+                                 "5  [1]  Jump to 10\n"
+                                 "6  [0]  State y2\n"
+                                 "7  [1]  Call of 1\n"
+                                 "8  [1]  Number 2.5\n"
+                                 "9  [2]  Mul\n");
+    EXPECT_THROW(TranslationDump("y1 +", "."), platform::Error);
+}
+
 } // namespace
