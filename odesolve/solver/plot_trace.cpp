@@ -20,6 +20,8 @@ void PlotTrace::Start(int numEq, std::int64_t numIntervals)
     samples_.clear();
     buckets_.clear();
     for (PhaseCoverage& grid : coverage_) grid.Clear();
+    if (whole_) orbits_.clear();
+    for (OrbitCoverage& orbit : orbits_) orbit.Clear();
     bucketOpen_ = false;
     if (whole_) {
         samples_.assign(static_cast<std::size_t>(intervals_ + 1) * stride_, 0.0);
@@ -111,6 +113,22 @@ void PlotTrace::cover(const TStateVector& s)
         if (h > numEq_ || e > numEq_) continue;
         grid.Add(s[static_cast<std::size_t>(h)], s[static_cast<std::size_t>(e)]);
     }
+}
+
+void PlotTrace::coverOrbits(const TStateVector& s)
+{
+    for (OrbitCoverage& orbit : orbits_) {
+        const int h = orbit.Horizontal(), e = orbit.Vertical();
+        if (h < 0 || e < 0 || h > numEq_ || e > numEq_) continue;
+        orbit.Add(s[static_cast<std::size_t>(h)], s[static_cast<std::size_t>(e)]);
+    }
+}
+
+const OrbitCoverage* PlotTrace::Orbit(int h, int e) const
+{
+    for (const OrbitCoverage& orbit : orbits_)
+        if (orbit.Horizontal() == h && orbit.Vertical() == e) return &orbit;
+    return nullptr;
 }
 
 std::pair<double, double> PlotTrace::Extent(int e) const

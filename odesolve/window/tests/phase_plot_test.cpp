@@ -147,7 +147,9 @@ void ExpectTheUnitCircle(const PhasePlot& t, const std::vector<QPointF>& pixels,
 
 // y1' = w*y2, y2' = -w*y1 from (1, 0): a circle walked about 8000 times in
 // a million steps of 124 or 131 to a turn; every 61st state alone, joined,
-// draws wedges or a disc for these w.
+// draws wedges or a disc for these w. The first run is against x, its
+// orbit covered after it by a second run; the second has y1 chosen
+// before it, its orbit covered during the run (until the zoom).
 TEST_F(PhasePlot, ALongRunsOrbitIsTheCircleItWalksAtAnyZoom)
 {
     for (const char* w : {"506.7", "480"}) {
