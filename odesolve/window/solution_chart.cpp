@@ -1,5 +1,6 @@
 #include "odesolve/window/solution_chart.h"
 
+#include "odesolve/display/screen_line.h"
 #include "platform/floatconv.h"
 #include "platform/localenumbers.h"
 
@@ -66,6 +67,9 @@ PlotAxis HorizontalShownSpan(const PlotAxis& full, double s0, double s1)
         if (t.label.size() > kLongLabel) return ShownSpan(full, s0, s1, 3);
     return axis;
 }
+
+// The long curves' vertices closer than this many pixels are one.
+constexpr double kThinTo = 0.5;
 
 // The narrowest view, as a share of the whole run, and the widest.
 constexpr double kNarrowest = 1e-6, kWidest = 4;
@@ -179,14 +183,19 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         const double yMin = v.leftAxis_->min(), yMax = v.leftAxis_->max();
         QColor paler = CurveColour(now.component, v.dark_);
         paler.setAlphaF(0.35);
+        // A pixel wide: the painter's cosmetic stroke, without joins to
+        // work out, keeps twenty of them cheap.
         QPen pen(paler);
-        pen.setWidthF(1.5);
+        pen.setWidthF(1);
+        pen.setCosmetic(true);
         painter->setPen(pen);
         const auto draw = [&](const std::vector<std::pair<double, double>>& points) {
             QPolygonF line;
-            for (const auto& [x, y] : points)
-                line.append({area.left() + (v.plot_.x.ToDisplay(x) - xMin) / (xMax - xMin) * area.width(),
-                             area.bottom() - (v.plot_.left.ToDisplay(y) - yMin) / (yMax - yMin) * area.height()});
+            const AxisPixels across(v.plot_.x, xMin, xMax, area.left(), area.width());
+            const AxisPixels up(v.plot_.left, yMin, yMax, area.bottom(), -area.height());
+            ThinForScreen(
+                points, [&](double x, double y) { return std::pair{across(x), up(y)}; }, kThinTo,
+                [&](double x, double y) { line.append({x, y}); });
             for (qsizetype from = 0; from + 1 < line.size(); from += 512)
                 painter->drawPolyline(line.constData() + from, static_cast<int>(std::min<qsizetype>(513, line.size() - from)));
         };
@@ -213,10 +222,11 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         if (!axis) continue;
         const double yMin = axis->min(), yMax = axis->max();
         QPolygonF line;
-        line.reserve(static_cast<qsizetype>(curve.points.size()));
-        for (const auto& [x, y] : curve.points)
-            line.append({area.left() + (v.plot_.x.ToDisplay(x) - xMin) / (xMax - xMin) * area.width(),
-                         area.bottom() - (vertical.ToDisplay(y) - yMin) / (yMax - yMin) * area.height()});
+        const AxisPixels across(v.plot_.x, xMin, xMax, area.left(), area.width());
+        const AxisPixels up(vertical, yMin, yMax, area.bottom(), -area.height());
+        ThinForScreen(
+            curve.points, [&](double x, double y) { return std::pair{across(x), up(y)}; }, kThinTo,
+            [&](double x, double y) { line.append({x, y}); });
         QPen pen(CurveColour(curve.component, v.dark_));
         pen.setWidthF(2);
         painter->setPen(pen);
