@@ -20,7 +20,11 @@ void PlotTrace::Start(int numEq, std::int64_t numIntervals)
     samples_.clear();
     buckets_.clear();
     for (PhaseCoverage& grid : coverage_) grid.Clear();
+    // A run kept whole, and orbits of components the run does not have, drop them.
     if (whole_) orbits_.clear();
+    std::erase_if(orbits_, [&](const OrbitCoverage& o) {
+        return o.Horizontal() < 0 || o.Vertical() < 0 || o.Horizontal() > numEq_ || o.Vertical() > numEq_;
+    });
     for (OrbitCoverage& orbit : orbits_) orbit.Clear();
     bucketOpen_ = false;
     if (whole_) {
@@ -117,11 +121,8 @@ void PlotTrace::cover(const TStateVector& s)
 
 void PlotTrace::coverOrbits(const TStateVector& s)
 {
-    for (OrbitCoverage& orbit : orbits_) {
-        const int h = orbit.Horizontal(), e = orbit.Vertical();
-        if (h < 0 || e < 0 || h > numEq_ || e > numEq_) continue;
-        orbit.Add(s[static_cast<std::size_t>(h)], s[static_cast<std::size_t>(e)]);
-    }
+    for (OrbitCoverage& orbit : orbits_)
+        orbit.Add(s[static_cast<std::size_t>(orbit.Horizontal())], s[static_cast<std::size_t>(orbit.Vertical())]);
 }
 
 const OrbitCoverage* PlotTrace::Orbit(int h, int e) const
