@@ -90,7 +90,7 @@ IntegratorSession OrbitRun()
 enum class Cover : std::uint8_t { None, Rerun, DuringRun };
 
 // Rerun: the grid of a second run; DuringRun: the orbit covered as the
-// window's run covers it (its plot area and a quarter more), and the image
+// window's run covers it (2.2 cells a pixel of its plot area), and the image
 // of the whole view drawn from it.
 void BM_OrbitRun(benchmark::State& state, Cover cover)
 {
@@ -102,7 +102,7 @@ void BM_OrbitRun(benchmark::State& state, Cover cover)
         IntegratorSession s = start;
         PlotTrace trace;
         if (cover == Cover::Rerun) trace.CoverPhases({PhaseCoverage(1, 2, {-1.04, 1.04, -1.04, 1.04}, 2 * kWidth, 2 * kHeight)});
-        if (cover == Cover::DuringRun) trace.CoverOrbits({OrbitCoverage(1, 2, kWidth * 5 / 4, kHeight * 5 / 4)});
+        if (cover == Cover::DuringRun) trace.CoverOrbits({OrbitCoverage(1, 2, kWidth * 22 / 10, kHeight * 22 / 10)});
         s.Solve(&control, &trace);
         if (cover == Cover::DuringRun) {
             const OrbitCoverage::Box box{-1.04, 1.04, -1.04, 1.04};

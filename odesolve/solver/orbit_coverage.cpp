@@ -4,9 +4,10 @@
 
 namespace {
 
-// The grid holds the extent in half its cells each way, so that the path
-// spreads a quarter of it before the grid moves.
-constexpr int kGridPerWanted = 4;
+// The grid holds the extent in two thirds of its cells each way, so that
+// the path spreads a sixth of it before the grid moves; the cells double
+// when it needs more, so it keeps at least a third, the cells wanted.
+constexpr int kGridPerWanted = 3;
 // At most this many cells in all: 8 MiB.
 constexpr double kMostCells = 64.0 * 1024 * 1024;
 // Cells of 2^-1000 and finer would not be finite in the other direction.
@@ -42,9 +43,12 @@ OrbitCoverage::OrbitCoverage(int horizontal, int vertical, int cols, int rows)
 
 void OrbitCoverage::Clear()
 {
-    bits_.assign(0, 0);
+    // Both grids allocated at the first point; the spare one is kept clear.
+    if (started_ && !broken_) std::fill(bits_.begin(), bits_.end(), 0);
     drawn_.assign(std::size_t{1} << kDrawnBits, 0);
     started_ = broken_ = hasLast_ = false;
+    minI_ = minJ_ = 0;
+    maxI_ = maxJ_ = -1;
     // No point is inside until the first one places the grid.
     for (Axis* a : {&across_, &up_}) {
         a->exponent = 0;
@@ -62,24 +66,12 @@ void OrbitCoverage::outside(double x, double y)
     }
     if (broken_) return;
     double xlo = x, xhi = x, ylo = y, yhi = y;
-    if (started_) {
+    if (started_ && maxI_ >= minI_) {
         // The extent so far, by the middles of the outermost covered cells.
-        const std::size_t cols = static_cast<std::size_t>(across_.cells);
-        std::size_t minCol = cols, maxCol = 0, minRow = SIZE_MAX, maxRow = 0;
-        for (std::size_t w = 0; w < bits_.size(); ++w)
-            for (std::uint64_t word = bits_[w]; word; word &= word - 1) {
-                const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
-                minCol = std::min(minCol, at % cols);
-                maxCol = std::max(maxCol, at % cols);
-                minRow = std::min(minRow, at / cols);
-                maxRow = std::max(maxRow, at / cols);
-            }
-        if (minRow != SIZE_MAX) {
-            xlo = std::min(xlo, across_.Middle(static_cast<double>(minCol)));
-            xhi = std::max(xhi, across_.Middle(static_cast<double>(maxCol)));
-            ylo = std::min(ylo, up_.Middle(static_cast<double>(minRow)));
-            yhi = std::max(yhi, up_.Middle(static_cast<double>(maxRow)));
-        }
+        xlo = std::min(xlo, across_.Middle(minI_));
+        xhi = std::max(xhi, across_.Middle(maxI_));
+        ylo = std::min(ylo, up_.Middle(minJ_));
+        yhi = std::max(yhi, up_.Middle(maxJ_));
     }
     regrid(xlo, xhi, ylo, yhi);
     if (broken_) return;
@@ -98,9 +90,9 @@ void OrbitCoverage::regrid(double xlo, double xhi, double ylo, double yhi)
             const double big = std::max(std::fabs(lo), std::fabs(hi));
             e = big > 0 ? std::max(kFinest, std::ilogb(big) - 48) : kFinest;
         }
-        // The coarsest cells needed: the extent in half the grid.
+        // The finest cells that hold the extent in two thirds of the grid.
         const auto cellOf = [&](double value, int exponent) { return std::floor(std::ldexp(value, -exponent)); };
-        while (e < kCoarsest && cellOf(hi, e) - cellOf(lo, e) + 1 > a.cells / 2) ++e;
+        while (e < kCoarsest && cellOf(hi, e) - cellOf(lo, e) + 1 > 2 * a.cells / 3) ++e;
         const double loCell = cellOf(lo, e), span = cellOf(hi, e) - loCell + 1;
         const double first = loCell - std::floor((a.cells - span) / 2);
         if (e >= kCoarsest || !(std::fabs(first) < 0x1p52)) return false;
@@ -112,28 +104,49 @@ void OrbitCoverage::regrid(double xlo, double xhi, double ylo, double yhi)
     };
     if (!place(across_, xlo, xhi) || !place(up_, ylo, yhi)) {
         broken_ = true;
-        bits_.clear();
+        bits_ = {};
+        spare_ = {};
         return;
     }
-    // The covered cells into the new grid: each in the cell that holds it.
-    std::vector<std::uint64_t> old(static_cast<std::size_t>(across_.cells) * static_cast<std::size_t>(up_.cells) / 64 + 1, 0);
-    old.swap(bits_);
+    const std::size_t cols = static_cast<std::size_t>(across_.cells);
+    if (bits_.empty()) {
+        bits_.assign(cols * static_cast<std::size_t>(up_.cells) / 64 + 1, 0);
+        spare_ = bits_;
+    }
+    // The covered cells into the new grid, each in the cell that holds it:
+    // only the rows they lie in are read, and cleared for the next time.
     const auto moved = [&](const Axis& was, const Axis& now, std::int64_t cell, int& out) {
         const std::int64_t c = Coarser(was.first + cell, now.exponent - was.exponent) - now.first;
         if (c < 0 || c >= now.cells) return false;
         out = static_cast<int>(c);
         return true;
     };
-    if (started_) {
-        const std::size_t cols = static_cast<std::size_t>(oldAcross.cells);
-        for (std::size_t w = 0; w < old.size(); ++w)
-            for (std::uint64_t word = old[w]; word; word &= word - 1) {
+    if (started_ && maxI_ >= minI_) {
+        const std::size_t from = static_cast<std::size_t>(minJ_) * cols / 64;
+        const std::size_t to = std::min(bits_.size(), (static_cast<std::size_t>(maxJ_) + 1) * cols / 64 + 1);
+        for (std::size_t w = from; w < to; ++w) {
+            for (std::uint64_t word = bits_[w]; word; word &= word - 1) {
                 const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
                 int i = 0, j = 0;
                 if (moved(oldAcross, across_, static_cast<std::int64_t>(at % cols), i)
                     && moved(oldUp, up_, static_cast<std::int64_t>(at / cols), j))
-                    set(i, j);
+                    spare_[(static_cast<std::size_t>(j) * cols + static_cast<std::size_t>(i)) / 64] |=
+                        std::uint64_t{1} << ((static_cast<std::size_t>(j) * cols + static_cast<std::size_t>(i)) % 64);
             }
+            bits_[w] = 0;
+        }
+        bits_.swap(spare_);
+        int i0 = 0, i1 = 0, j0 = 0, j1 = 0;
+        const bool inside = moved(oldAcross, across_, minI_, i0) && moved(oldAcross, across_, maxI_, i1)
+                            && moved(oldUp, up_, minJ_, j0) && moved(oldUp, up_, maxJ_, j1);
+        // (Inside always, as the new grid holds the extent; else the whole grid.)
+        if (inside) {
+            minI_ = i0, maxI_ = i1, minJ_ = j0, maxJ_ = j1;
+        } else {
+            minI_ = minJ_ = 0;
+            maxI_ = across_.cells - 1;
+            maxJ_ = up_.cells - 1;
+        }
         if (hasLast_) hasLast_ = moved(oldAcross, across_, lastI_, lastI_) && moved(oldUp, up_, lastJ_, lastJ_);
     }
     std::fill(drawn_.begin(), drawn_.end(), 0);
@@ -143,12 +156,15 @@ void OrbitCoverage::regrid(double xlo, double xhi, double ylo, double yhi)
 bool OrbitCoverage::FineFor(const Box& box, int width, int height) const
 {
     if (!started_ || broken_) return false;
-    const double px = std::fabs((box.x1 - box.x0) / width), py = std::fabs((box.y1 - box.y0) / height);
+    // Half a pixel, as a second run's grid: a line two pixels wide then
+    // keeps within two pixels of the path.
+    const double px = std::fabs((box.x1 - box.x0) / width) / 2, py = std::fabs((box.y1 - box.y0) / height) / 2;
     return std::ldexp(1.0, across_.exponent) <= px && std::ldexp(1.0, up_.exponent) <= py;
 }
 
 void OrbitCoverage::line(int i0, int j0, int i1, int j1)
 {
+    cover(i0, j0, i1, j1);
     // Every cell the line between the two cells' centres enters (Bresenham's).
     const int di = std::abs(i1 - i0), dj = -std::abs(j1 - j0);
     const int si = i0 < i1 ? 1 : -1, sj = j0 < j1 ? 1 : -1;

@@ -6,8 +6,8 @@
 // units each way, on a grid fixed at 0, and when the path outgrows the grid
 // the cells double and the covered ones merge (a cell of the coarser grid is
 // four of the finer one), so nothing covered is lost. At the end at least
-// `cols` x `rows` cells span the path's extent, finer than the plot's pixels
-// when they are its size. No widgets.
+// `cols` x `rows` cells span the path's extent: half a pixel of a plot of
+// the extent when they are twice its pixels. No widgets.
 
 #include <algorithm>
 #include <cmath>
@@ -41,9 +41,9 @@ public:
     struct Box {
         double x0 = 0, x1 = 1, y0 = 0, y1 = 1;
     };
-    // Whether the path was covered with cells no larger than a pixel of
-    // such an image each way (false before a point, or after values no grid
-    // of doubles holds).
+    // Whether the path was covered with cells no larger than half a pixel
+    // of such an image each way (false before a point, or after values no
+    // grid of doubles holds).
     bool FineFor(const Box& box, int width, int height) const;
     // f(col, row) for each pixel of the image the covered path paints: for
     // each covered cell the two by two pixels nearest its middle, a line two
@@ -55,7 +55,10 @@ public:
         const double sx = width / (box.x1 - box.x0), sy = height / (box.y1 - box.y0);
         if (!std::isfinite(sx) || !std::isfinite(sy)) return;
         const std::size_t cols = static_cast<std::size_t>(across_.cells);
-        for (std::size_t w = 0; w < bits_.size(); ++w)
+        if (maxJ_ < minJ_) return;
+        const std::size_t from = static_cast<std::size_t>(minJ_) * cols / 64;
+        const std::size_t to = std::min(bits_.size(), (static_cast<std::size_t>(maxJ_) + 1) * cols / 64 + 1);
+        for (std::size_t w = from; w < to; ++w)
             for (std::uint64_t word = bits_[w]; word; word &= word - 1) {
                 const std::size_t at = w * 64 + static_cast<std::size_t>(__builtin_ctzll(word));
                 const double cx = across_.Middle(static_cast<double>(at % cols));
@@ -85,6 +88,7 @@ private:
     {
         if (!hasLast_) {
             set(i, j);
+            cover(i, j, i, j);
         } else if (i != lastI_ || j != lastJ_) {
             // Most steps of a closed orbit repeat a segment drawn before.
             const std::uint64_t key = static_cast<std::uint64_t>(lastI_) | static_cast<std::uint64_t>(lastJ_) << 16
@@ -105,6 +109,15 @@ private:
         bits_[at / 64] |= std::uint64_t{1} << (at % 64);
     }
     void line(int i0, int j0, int i1, int j1);
+    // The covered cells lie within [minI_, maxI_] x [minJ_, maxJ_]: from
+    // (i0, j0) to (i1, j1) too.
+    void cover(int i0, int j0, int i1, int j1)
+    {
+        minI_ = std::min({minI_, i0, i1});
+        maxI_ = std::max({maxI_, i0, i1});
+        minJ_ = std::min({minJ_, j0, j1});
+        maxJ_ = std::max({maxJ_, j0, j1});
+    }
     void outside(double x, double y);
     // A grid that holds the extent [lo, hi] of both directions.
     void regrid(double xlo, double xhi, double ylo, double yhi);
@@ -112,12 +125,14 @@ private:
     int horizontal_, vertical_;
     Axis across_, up_;
     std::vector<std::uint64_t> bits_;
+    std::vector<std::uint64_t> spare_; // as large, all clear: the next grid's
+    int minI_ = 0, maxI_ = -1, minJ_ = 0, maxJ_ = -1;
     bool started_ = false;
     bool broken_ = false; // values beyond any grid: not covered
     bool hasLast_ = false;
     int lastI_ = 0, lastJ_ = 0;
     // Segments between the same two cells cover the same cells: a closed
     // orbit walks the same few thousand again and again.
-    static constexpr int kDrawnBits = 15;
+    static constexpr int kDrawnBits = 14;
     std::vector<std::uint64_t> drawn_;
 };

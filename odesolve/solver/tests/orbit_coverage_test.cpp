@@ -120,12 +120,13 @@ INSTANTIATE_TEST_SUITE_P(Paths, OrbitOfAPath, ::testing::Values(
 // covers such a view by a second run.
 TEST(OrbitOfARun, IsFineOnlyForViewsAsCoarseAsItsCells)
 {
-    OrbitCoverage orbit(1, 2, 100, 100);
+    OrbitCoverage orbit(1, 2, 160, 160);
     EXPECT_FALSE(orbit.FineFor({-1, 1, -1, 1}, 80, 80)) << "before any point";
     for (const auto& [x, y] : Circle(0, 0, 1, 0.1, 100)) orbit.Add(x, y);
     EXPECT_TRUE(orbit.FineFor({-1.04, 1.04, -1.04, 1.04}, 80, 80));
-    EXPECT_FALSE(orbit.FineFor({-0.1, 0.1, -1.04, 1.04}, 80, 80));
-    EXPECT_FALSE(orbit.FineFor({-1.04, 1.04, -1.04, 1.04}, 800, 800));
+    EXPECT_TRUE(orbit.FineFor({-0.5, 1.58, -1.04, 1.04}, 80, 80)) << "panned";
+    EXPECT_FALSE(orbit.FineFor({-0.1, 0.1, -1.04, 1.04}, 80, 80)) << "zoomed in";
+    EXPECT_FALSE(orbit.FineFor({-1.04, 1.04, -1.04, 1.04}, 800, 800)) << "a larger plot";
     orbit.Clear();
     EXPECT_FALSE(orbit.FineFor({-1, 1, -1, 1}, 80, 80));
 }
@@ -135,7 +136,7 @@ TEST(OrbitOfARun, IsFineOnlyForViewsAsCoarseAsItsCells)
 TEST(OrbitOfARun, IsGatheredByTheTraceOfALongRun)
 {
     PlotTrace trace;
-    trace.CoverOrbits({OrbitCoverage(1, 2, 100, 100)});
+    trace.CoverOrbits({OrbitCoverage(1, 2, 160, 160)});
     const std::int64_t steps = PlotTrace::kWholeSteps * 2;
     trace.Start(2, steps);
     TStateVector s{};
