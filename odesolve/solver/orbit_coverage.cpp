@@ -165,21 +165,25 @@ bool OrbitCoverage::FineFor(const Box& box, int width, int height) const
 void OrbitCoverage::line(int i0, int j0, int i1, int j1)
 {
     cover(i0, j0, i1, j1);
-    // Every cell the line between the two cells' centres enters (Bresenham's).
+    // Every cell the line between the two cells' centres enters (Bresenham's),
+    // by the bit's number as it goes: a step across is 1, a step up a row.
     const int di = std::abs(i1 - i0), dj = -std::abs(j1 - j0);
-    const int si = i0 < i1 ? 1 : -1, sj = j0 < j1 ? 1 : -1;
+    const std::ptrdiff_t si = i0 < i1 ? 1 : -1, sj = (j0 < j1 ? 1 : -1) * static_cast<std::ptrdiff_t>(across_.cells);
+    std::ptrdiff_t at = static_cast<std::ptrdiff_t>(j0) * across_.cells + i0;
+    const std::ptrdiff_t end = static_cast<std::ptrdiff_t>(j1) * across_.cells + i1;
+    std::uint64_t* bits = bits_.data();
     int err = di + dj;
-    for (int i = i0, j = j0;;) {
-        set(i, j);
-        if (i == i1 && j == j1) break;
+    for (;;) {
+        bits[static_cast<std::size_t>(at) / 64] |= std::uint64_t{1} << (static_cast<std::size_t>(at) % 64);
+        if (at == end) break;
         const int e2 = 2 * err;
         if (e2 >= dj) {
             err += dj;
-            i += si;
+            at += si;
         }
         if (e2 <= di) {
             err += di;
-            j += sj;
+            at += sj;
         }
     }
 }
