@@ -8,8 +8,9 @@ namespace {
 // the path spreads a sixth of it before the grid moves; the cells double
 // when it needs more, so it keeps at least a third, the cells wanted.
 constexpr int kGridPerWanted = 3;
-// At most this many cells in all: 8 MiB.
-constexpr double kMostCells = 64.0 * 1024 * 1024;
+// At most this many cells in a grid: 4 MiB, 8 with the spare one. (A
+// larger plot than this serves takes a second run.)
+constexpr double kMostCells = 32.0 * 1024 * 1024;
 // Cells of 2^-1000 and finer would not be finite in the other direction.
 constexpr int kFinest = -1000, kCoarsest = 1000;
 
