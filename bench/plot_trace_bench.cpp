@@ -87,15 +87,31 @@ IntegratorSession OrbitRun()
     return s;
 }
 
-void BM_OrbitRun(benchmark::State& state, bool covered)
+enum class Cover : std::uint8_t { None, Rerun, DuringRun };
+
+// Rerun: the grid of a second run; DuringRun: the orbit covered as the
+// window's run covers it (2.2 cells a pixel of its plot area), and the image
+// of the whole view drawn from it.
+void BM_OrbitRun(benchmark::State& state, Cover cover)
 {
     const IntegratorSession start = OrbitRun();
     GoOn control;
+    constexpr int kWidth = 340, kHeight = 220;
+    std::vector<std::uint32_t> image(kWidth * kHeight);
     for (auto _ : state) {
         IntegratorSession s = start;
         PlotTrace trace;
-        if (covered) trace.CoverPhases({PhaseCoverage(1, 2, {-1.04, 1.04, -1.04, 1.04}, 2 * 340, 2 * 220)});
+        if (cover == Cover::Rerun) trace.CoverPhases({PhaseCoverage(1, 2, {-1.04, 1.04, -1.04, 1.04}, 2 * kWidth, 2 * kHeight)});
+        if (cover == Cover::DuringRun) trace.CoverOrbits({OrbitCoverage(1, 2, kWidth * 22 / 10, kHeight * 22 / 10)});
         s.Solve(&control, &trace);
+        if (cover == Cover::DuringRun) {
+            const OrbitCoverage::Box box{-1.04, 1.04, -1.04, 1.04};
+            const OrbitCoverage* orbit = trace.Orbit(1, 2);
+            if (!orbit || !orbit->FineFor(box, kWidth, kHeight)) state.SkipWithError("not fine enough for the view");
+            std::fill(image.begin(), image.end(), 0);
+            if (orbit) orbit->ForEachPixel(box, kWidth, kHeight, [&](int x, int y) { image[static_cast<std::size_t>(y * kWidth + x)] = 1; });
+            benchmark::DoNotOptimize(image.data());
+        }
         benchmark::DoNotOptimize(s.Solution[50]);
         benchmark::DoNotOptimize(trace);
     }
@@ -121,8 +137,11 @@ void BM_FieldOfAView(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_FieldOfAView)->Name("field_of_a_view")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OrbitRun, traced, false)->Name("orbit_run_1e6/traced")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_OrbitRun, covered, true)->Name("orbit_run_1e6/covered")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OrbitRun, traced, Cover::None)->Name("orbit_run_1e6/traced")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OrbitRun, covered, Cover::Rerun)->Name("orbit_run_1e6/covered")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OrbitRun, covered_during_run, Cover::DuringRun)
+    ->Name("orbit_run_1e6/covered_during_run_and_drawn")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WindowRun, model, false, false)->Name("window_run/model")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WindowRun, model_traced, false, true)->Name("window_run/model_traced")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WindowRun, typed, true, false)->Name("window_run/typed")->Unit(benchmark::kMillisecond);

@@ -105,21 +105,23 @@ namespace {
 
 // The segments where the sampled values f (n+1 by n+1, row by row from v0)
 // cross zero, by marching squares.
-std::vector<FieldSegment> ZeroLine(const std::vector<double>& f, int n, const PhaseCoverage::Box& box)
+std::vector<FieldSegment> ZeroLine(const double* f, int n, const PhaseCoverage::Box& box)
 {
     std::vector<FieldSegment> out;
+    out.reserve(4 * static_cast<std::size_t>(n));
     const auto at = [&](int i, int j) { return f[static_cast<std::size_t>(j) * static_cast<std::size_t>(n + 1) + static_cast<std::size_t>(i)]; };
     const double du = (box.x1 - box.x0) / n, dv = (box.y1 - box.y0) / n;
     for (int j = 0; j < n; ++j)
         for (int i = 0; i < n; ++i) {
             // Corners counter-clockwise from the lower left.
             const double c[4] = {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)};
-            if (!std::all_of(std::begin(c), std::end(c), [](double x) { return std::isfinite(x); })) continue;
-            const double cu[4] = {0, 1, 1, 0}, cv[4] = {0, 0, 1, 1};
             // Written out: GCC at -O1 with the sanitizers takes a loop's k
-            // for uninitialised here.
+            // for uninitialised here. Most cells have no zero: they go
+            // first, before the test of each corner (a NaN is not > 0).
             const int index = (c[0] > 0 ? 1 : 0) | (c[1] > 0 ? 2 : 0) | (c[2] > 0 ? 4 : 0) | (c[3] > 0 ? 8 : 0);
             if (index == 0 || index == 15) continue;
+            if (!std::all_of(std::begin(c), std::end(c), [](double x) { return std::isfinite(x); })) continue;
+            const double cu[4] = {0, 1, 1, 0}, cv[4] = {0, 0, 1, 1};
             // Where the zero lies on edge k (from corner k to k + 1).
             const auto edge = [&](int k, double& u, double& v) {
                 const int a = k, b = (k + 1) % 4;
@@ -208,50 +210,40 @@ FieldView PhaseField::Over(const PhaseCoverage::Box& box, double pxWidth, double
     const double w = box.x1 - box.x0, h = box.y1 - box.y0;
     if (!(std::isfinite(w) && std::isfinite(h) && w != 0 && h != 0)) return view;
     const double sx = pxWidth / w, sy = pxHeight / h; // pixels per unit
-    const auto hs = static_cast<std::size_t>(horizontal_), vs = static_cast<std::size_t>(vertical_);
+    // Against x, the horizontal slope is 1: the vertical's taken twice.
+    const int ea = horizontal_ == 0 ? vertical_ : horizontal_;
     const std::size_t arrows = static_cast<std::size_t>(kArrows);
-    const auto arrowAt = [&](std::size_t k) {
-        return std::pair{box.x0 + (static_cast<double>(k % arrows) + 0.5) / kArrows * w,
-                         box.y0 + (static_cast<double>(k / arrows) + 0.5) / kArrows * h};
-    };
-    system_->StageSlopesAt(
-        arrows * arrows, state_, 1.0,
-        [&](std::size_t k, TStateVector& s) {
-            const auto [u, v] = arrowAt(k);
-            s[hs] = u;
-            s[vs] = v;
-        },
-        [&](std::size_t k, const std::array<double, kMaxEquations + 1>& slopes, bool ok) {
-            if (!ok) return;
-            const double du = horizontal_ == 0 ? 1.0 : slopes[hs], dv = slopes[vs];
-            const double px = du * sx, py = dv * sy, len = std::hypot(px, py);
-            if (!(len > 0) || !std::isfinite(len)) return;
-            const auto [u, v] = arrowAt(k);
-            view.arrows.push_back({u, v, px / len, py / len});
-        },
-        parameters_);
-    if (SlopeField()) return view;
-
+    const TypedSystem::PlaneGrid arrowGrid{horizontal_, vertical_, box.x0 + 0.5 * w / kArrows, w / kArrows,
+                                           box.y0 + 0.5 * h / kArrows, h / kArrows, arrows, arrows};
     const int n = kNullGrid;
     const std::size_t side = static_cast<std::size_t>(n) + 1;
-    std::vector<double> f(side * side, NAN), g(side * side, NAN);
-    system_->StageSlopesAt(
-        side * side, state_, 1.0,
-        [&](std::size_t k, TStateVector& s) {
-            s[hs] = box.x0 + w * static_cast<double>(k % side) / n;
-            s[vs] = box.y0 + h * static_cast<double>(k / side) / n;
-        },
-        [&](std::size_t k, const std::array<double, kMaxEquations + 1>& slopes, bool ok) {
-            if (!ok || !std::isfinite(slopes[hs]) || !std::isfinite(slopes[vs])) return;
-            f[k] = slopes[hs];
-            g[k] = slopes[vs];
-        },
-        parameters_);
+    // Kept between views: fresh, their pages would be mapped anew each time.
+    scratchF_.resize(side * side);
+    scratchG_.resize(side * side);
+    double* f = scratchF_.data();
+    double* g = scratchG_.data();
+    system_->PlaneSlopes(state_, 1.0, arrowGrid, ea, vertical_, f, g, parameters_);
+    view.arrows.reserve(arrows * arrows);
+    for (std::size_t k = 0; k < arrows * arrows; ++k) {
+        const double du = horizontal_ == 0 ? 1.0 : f[k], dv = g[k];
+        const double px = du * sx, py = dv * sy, len = std::hypot(px, py);
+        if (!(len > 0) || !std::isfinite(len)) continue;
+        const double u = arrowGrid.a0 + static_cast<double>(k % arrows) * arrowGrid.da;
+        const double v = arrowGrid.b0 + static_cast<double>(k / arrows) * arrowGrid.db;
+        view.arrows.push_back({u, v, px / len, py / len});
+    }
+    if (SlopeField()) return view;
+
+    system_->PlaneSlopes(state_, 1.0, {horizontal_, vertical_, box.x0, w / n, box.y0, h / n, side, side}, ea,
+                         vertical_, f, g, parameters_);
+    // A point where one of the two is not finite is a hole in both.
+    for (std::size_t k = 0; k < side * side; ++k)
+        if (!std::isfinite(f[k]) || !std::isfinite(g[k])) f[k] = g[k] = NAN;
     view.nullclines[0] = ZeroLine(f, n, box);
     view.nullclines[1] = ZeroLine(g, n, box);
 
     // Equilibria: from every cell where both change sign, Newton's method.
-    const auto changes = [&](const std::vector<double>& values, int i, int j) {
+    const auto changes = [&](const double* values, int i, int j) {
         bool pos = false, neg = false;
         for (int dj = 0; dj <= 1; ++dj)
             for (int di = 0; di <= 1; ++di) {

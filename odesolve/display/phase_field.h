@@ -83,4 +83,6 @@ private:
     TParameterValues parameters_{}; // the run's
     int horizontal_ = 0, vertical_ = 1;
     std::string why_;
+    // The nullclines' grid of each function, reused from view to view.
+    mutable std::vector<double> scratchF_, scratchG_;
 };

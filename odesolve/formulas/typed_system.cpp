@@ -652,10 +652,8 @@ void TypedSystem::StageSlopes(const TStateVector& v, double h, std::array<double
     }
 }
 
-void TypedSystem::StageSlopesAt(
-    std::size_t count, const TStateVector& first, double h, const std::function<void(std::size_t, TStateVector&)>& at,
-    const std::function<void(std::size_t, const std::array<double, kMaxEquations + 1>&, bool)>& got,
-    const TParameterValues& parameters) const
+void TypedSystem::PlaneSlopes(const TStateVector& first, double h, const PlaneGrid& grid, int ea, int eb,
+                              double* outA, double* outB, const TParameterValues& parameters) const
 {
     using namespace platform::fp;
     FormulaStorage storage(depth_, parameters);
@@ -663,13 +661,28 @@ void TypedSystem::StageSlopesAt(
     const StageEval<false> eval{*this, storage};
     TStateVector v = first;
     std::array<double, kMaxEquations + 1> k{};
-    for (std::size_t i = 0; i < count; ++i) {
-        at(i, v);
+    const auto a = static_cast<std::size_t>(grid.a), b = static_cast<std::size_t>(grid.b);
+    const auto ka = static_cast<std::size_t>(ea), kb = static_cast<std::size_t>(eb);
+    // One point; false if its stage raised a fault.
+    const auto at = [&](std::size_t col, std::size_t row, bool check) {
+        v[a] = grid.a0 + static_cast<double>(col) * grid.da;
+        v[b] = grid.b0 + static_cast<double>(row) * grid.db;
         eval.EvalDerivatives<PlainArith>(v, h, k);
         Publish(k.data());
-        const bool ok = RaisedFaults() == 0;
-        if (!ok) ClearFaults();
-        got(i, k, ok);
+        const std::size_t point = row * grid.cols + col;
+        outA[point] = k[ka];
+        outB[point] = k[kb];
+        if (!check || RaisedFaults() == 0) return true;
+        ClearFaults();
+        outA[point] = outB[point] = NAN;
+        return false;
+    };
+    for (std::size_t row = 0; row < grid.rows; ++row) {
+        for (std::size_t col = 0; col < grid.cols; ++col) at(col, row, false);
+        if (RaisedFaults() == 0) continue;
+        // Some point of the row faulted: the row again, point by point.
+        ClearFaults();
+        for (std::size_t col = 0; col < grid.cols; ++col) at(col, row, true);
     }
 }
 

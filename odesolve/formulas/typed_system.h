@@ -11,7 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -95,14 +94,20 @@ public:
     void StageSlopes(const TStateVector& v, double h, std::array<double, kMaxEquations + 1>& k,
                      const TParameterValues& parameters = TParameterValues{}) const;
 
-    // StageSlopes at `count` states in turn, in one fault scope: at(i, v)
-    // sets state i (v holds the last one's), then got(i, k, ok), ok false if
-    // the stage raised a fault (k is then unspecified). For many states at
-    // once, as a field over a plane needs.
-    void StageSlopesAt(std::size_t count, const TStateVector& first, double h,
-                       const std::function<void(std::size_t, TStateVector&)>& at,
-                       const std::function<void(std::size_t, const std::array<double, kMaxEquations + 1>&, bool)>& got,
-                       const TParameterValues& parameters = TParameterValues{}) const;
+    // A grid over the plane of components a and b (0 for x), the rest of
+    // the state as in `first`: cols x rows points (a = a0 + col * da,
+    // b = b0 + row * db), row by row.
+    struct PlaneGrid {
+        int a = 1, b = 2;
+        double a0 = 0, da = 0, b0 = 0, db = 0;
+        std::size_t cols = 0, rows = 0;
+    };
+    // StageSlopes' k[ea] and k[eb] at every point of the grid into
+    // outA[point] and outB[point] (NaN where the stage faults), in one fault
+    // scope, the flags read once a row: a field over a plane needs thousands.
+    // parameters: the values the formulas read.
+    void PlaneSlopes(const TStateVector& first, double h, const PlaneGrid& grid, int ea, int eb, double* outA,
+                     double* outB, const TParameterValues& parameters = TParameterValues{}) const;
 
     // The state a formula reads, through the fj it names too: bit 0 for x,
     // bit i for yi (equation eq of 1..10; an absent formula reads nothing).

@@ -20,6 +20,12 @@ void PlotTrace::Start(int numEq, std::int64_t numIntervals)
     samples_.clear();
     buckets_.clear();
     for (PhaseCoverage& grid : coverage_) grid.Clear();
+    // A run kept whole, and orbits of components the run does not have, drop them.
+    if (whole_) orbits_.clear();
+    std::erase_if(orbits_, [&](const OrbitCoverage& o) {
+        return o.Horizontal() < 0 || o.Vertical() < 0 || o.Horizontal() > numEq_ || o.Vertical() > numEq_;
+    });
+    for (OrbitCoverage& orbit : orbits_) orbit.Clear();
     bucketOpen_ = false;
     if (whole_) {
         samples_.assign(static_cast<std::size_t>(intervals_ + 1) * stride_, 0.0);
@@ -111,6 +117,19 @@ void PlotTrace::cover(const TStateVector& s)
         if (h > numEq_ || e > numEq_) continue;
         grid.Add(s[static_cast<std::size_t>(h)], s[static_cast<std::size_t>(e)]);
     }
+}
+
+void PlotTrace::coverOrbits(const TStateVector& s)
+{
+    for (OrbitCoverage& orbit : orbits_)
+        orbit.Add(s[static_cast<std::size_t>(orbit.Horizontal())], s[static_cast<std::size_t>(orbit.Vertical())]);
+}
+
+const OrbitCoverage* PlotTrace::Orbit(int h, int e) const
+{
+    for (const OrbitCoverage& orbit : orbits_)
+        if (orbit.Horizontal() == h && orbit.Vertical() == e) return &orbit;
+    return nullptr;
 }
 
 std::pair<double, double> PlotTrace::Extent(int e) const

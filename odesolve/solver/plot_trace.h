@@ -9,6 +9,7 @@
 // state. The memory is bounded whatever the number of steps. No widgets.
 
 #include "odesolve/solver/initval.h"
+#include "odesolve/solver/orbit_coverage.h"
 
 #include <array>
 #include <cstdint>
@@ -132,6 +133,7 @@ public:
         if (--untilBucketEnd_ == 0) closeBucket(step, s);
         if (--untilSample_ == 0) keepSample(step, s);
         if (!coverage_.empty()) cover(s);
+        if (!orbits_.empty()) coverOrbits(s);
     }
 
     bool Empty() const { return numEq_ == 0; }
@@ -155,12 +157,19 @@ public:
     // them), each for components up to the run's NumEq.
     void CoverPhases(std::vector<PhaseCoverage> grids) { coverage_ = std::move(grids); }
     const std::vector<PhaseCoverage>& Coverage() const { return coverage_; }
+    // Orbits to cover during the next runs that are not kept whole, over
+    // whatever extent they reach (a run kept whole drops them: its plot
+    // joins every step).
+    void CoverOrbits(std::vector<OrbitCoverage> orbits) { orbits_ = std::move(orbits); }
+    // The run's coverage of component e against component h, if it had one.
+    const OrbitCoverage* Orbit(int h, int e) const;
 
 private:
     void openBucket(const TStateVector& s);
     void closeBucket(std::int64_t step, const TStateVector& s);
     void keepSample(std::int64_t step, const TStateVector& s);
     void cover(const TStateVector& s);
+    void coverOrbits(const TStateVector& s);
 
     int numEq_ = 0;
     std::size_t stride_ = 1; // x, y1..y<numEq>
@@ -180,4 +189,5 @@ private:
     // x, max, max x.
     std::vector<double> buckets_;
     std::vector<PhaseCoverage> coverage_;
+    std::vector<OrbitCoverage> orbits_;
 };

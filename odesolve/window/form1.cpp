@@ -54,6 +54,23 @@ QWidget* NewPlotTab(SolutionChart* chart, ParameterStrip* strip)
     return tab;
 }
 
+// A long run's phase plot against the chosen y: its orbits covered during
+// the run itself, so that the whole run's view needs no second run. Two
+// cells a pixel, as a second run covers, and a tenth more: the new run's
+// tick labels may leave the plot area a little larger.
+std::vector<OrbitCoverage> OrbitsToCover(const SolutionChart& chart, int numEq)
+{
+    std::vector<OrbitCoverage> orbits;
+    const int h = chart.HorizontalAxis->currentIndex();
+    if (h < 1 || h > numEq) return orbits;
+    const QRectF area = chart.chart()->plotArea();
+    const qreal ratio = chart.devicePixelRatioF();
+    const int cols = qCeil(area.width() * ratio * 2.2), rows = qCeil(area.height() * ratio * 2.2);
+    for (int e = 1; e <= numEq; ++e)
+        if (e != h) orbits.emplace_back(h, e, cols, rows);
+    return orbits;
+}
+
 } // namespace
 
 TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfterMs)
@@ -271,6 +288,7 @@ void TForm1::Button1Click()
 
     // Filled as the run goes; the plot keeps it only if the run succeeds.
     PlotTrace trace;
+    trace.CoverOrbits(OrbitsToCover(*Chart, state_.NumEq));
     QElapsedTimer clock;
     clock.start();
     if (runWithProgress(state_.NumIntervals, [&](RunProgress& progress) { state_.Solve(&progress, &trace); })) {

@@ -1,5 +1,6 @@
 #include "odesolve/window/solution_chart.h"
 
+#include "odesolve/display/screen_line.h"
 #include "platform/floatconv.h"
 #include "platform/localenumbers.h"
 
@@ -66,6 +67,9 @@ PlotAxis HorizontalShownSpan(const PlotAxis& full, double s0, double s1)
         if (t.label.size() > kLongLabel) return ShownSpan(full, s0, s1, 3);
     return axis;
 }
+
+// The long curves' vertices closer than this many pixels are one.
+constexpr double kThinTo = 0.5;
 
 // The narrowest view, as a share of the whole run, and the widest.
 constexpr double kNarrowest = 1e-6, kWidest = 4;
@@ -179,14 +183,19 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         const double yMin = v.leftAxis_->min(), yMax = v.leftAxis_->max();
         QColor paler = CurveColour(now.component, v.dark_);
         paler.setAlphaF(0.35);
+        // A pixel wide: the painter's cosmetic stroke, without joins to
+        // work out, keeps twenty of them cheap.
         QPen pen(paler);
-        pen.setWidthF(1.5);
+        pen.setWidthF(1);
+        pen.setCosmetic(true);
         painter->setPen(pen);
         const auto draw = [&](const std::vector<std::pair<double, double>>& points) {
             QPolygonF line;
-            for (const auto& [x, y] : points)
-                line.append({area.left() + (v.plot_.x.ToDisplay(x) - xMin) / (xMax - xMin) * area.width(),
-                             area.bottom() - (v.plot_.left.ToDisplay(y) - yMin) / (yMax - yMin) * area.height()});
+            const AxisPixels across(v.plot_.x, xMin, xMax, area.left(), area.width());
+            const AxisPixels up(v.plot_.left, yMin, yMax, area.bottom(), -area.height());
+            ThinForScreen(
+                points, [&](double x, double y) { return std::pair{across(x), up(y)}; }, kThinTo,
+                [&](double x, double y) { line.append({x, y}); });
             for (qsizetype from = 0; from + 1 < line.size(); from += 512)
                 painter->drawPolyline(line.constData() + from, static_cast<int>(std::min<qsizetype>(513, line.size() - from)));
         };
@@ -213,10 +222,11 @@ void ChartCurves::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWid
         if (!axis) continue;
         const double yMin = axis->min(), yMax = axis->max();
         QPolygonF line;
-        line.reserve(static_cast<qsizetype>(curve.points.size()));
-        for (const auto& [x, y] : curve.points)
-            line.append({area.left() + (v.plot_.x.ToDisplay(x) - xMin) / (xMax - xMin) * area.width(),
-                         area.bottom() - (vertical.ToDisplay(y) - yMin) / (yMax - yMin) * area.height()});
+        const AxisPixels across(v.plot_.x, xMin, xMax, area.left(), area.width());
+        const AxisPixels up(vertical, yMin, yMax, area.bottom(), -area.height());
+        ThinForScreen(
+            curve.points, [&](double x, double y) { return std::pair{across(x), up(y)}; }, kThinTo,
+            [&](double x, double y) { line.append({x, y}); });
         QPen pen(CurveColour(curve.component, v.dark_));
         pen.setWidthF(2);
         painter->setPen(pen);
@@ -611,30 +621,48 @@ void SolutionChart::coverView()
                                     covered.y0, covered.y1, cells.width(), cells.height()));
     const View asked = view_;
     const QRectF area = chart()->plotArea();
-    rerunning_ = true;
-    const bool ran = rerun_(trace);
-    rerunning_ = false;
-    if (!ran) return; // cancelled: the coverage shown stays
+    // One image for all, a pixel for each pixel of the plot area.
+    const QSize pixels((cells.width() + 1) / 2, (cells.height() + 1) / 2);
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    const auto paint = [&](int x, int y, QRgb colour) {
+        reinterpret_cast<QRgb*>(image.scanLine(pixels.height() - 1 - y))[x] = colour;
+    };
+    // The run's own coverage of each orbit, where it is as fine as the
+    // view's pixels: the whole run's view, or less of it, needs no second run.
+    const auto fromRun = [&](const PhaseCoverage& grid) {
+        const OrbitCoverage* orbit = run_->Trace().Orbit(grid.Horizontal(), grid.Vertical());
+        const PhaseCoverage::Box& b = grid.Area();
+        return orbit && orbit->FineFor({b.x0, b.x1, b.y0, b.y1}, pixels.width(), pixels.height()) ? orbit : nullptr;
+    };
+    if (std::all_of(trace.Coverage().begin(), trace.Coverage().end(), fromRun)) {
+        for (const PhaseCoverage& grid : trace.Coverage()) {
+            const QRgb colour = CurveColour(grid.Vertical(), dark_).rgba();
+            const PhaseCoverage::Box& b = grid.Area();
+            fromRun(grid)->ForEachPixel({b.x0, b.x1, b.y0, b.y1}, pixels.width(), pixels.height(),
+                                        [&](int x, int y) { paint(x, y, colour); });
+        }
+    } else {
+        rerunning_ = true;
+        const bool ran = rerun_(trace);
+        rerunning_ = false;
+        if (!ran) return; // cancelled: the coverage shown stays
+        // The cells are half a pixel each way, and a pixel is painted where
+        // its own cells or the nearest of its neighbours' were covered, a
+        // line two pixels wide.
+        for (const PhaseCoverage& grid : trace.Coverage()) {
+            const QRgb colour = CurveColour(grid.Vertical(), dark_).rgba();
+            grid.ForEachCovered([&](int col, int row) {
+                const int x0 = (col - 1) >> 1, y0 = (row - 1) >> 1;
+                for (int y = std::max(y0, 0); y <= y0 + 1 && y < pixels.height(); ++y)
+                    for (int x = std::max(x0, 0); x <= x0 + 1 && x < pixels.width(); ++x) paint(x, y, colour);
+            });
+        }
+    }
     coverage_ = trace.Coverage();
     coverageAsked_ = asked;
     coverageArea_ = area;
     coverageView_ = covered;
-    // One image for all, a pixel for each pixel of the plot area: the cells
-    // are half a pixel each way, and a pixel is painted where its own cells
-    // or the nearest of its neighbours' were covered, a line two pixels wide.
-    const QSize pixels((cells.width() + 1) / 2, (cells.height() + 1) / 2);
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    for (const PhaseCoverage& grid : coverage_) {
-        const QRgb colour = CurveColour(grid.Vertical(), dark_).rgba();
-        grid.ForEachCovered([&](int col, int row) {
-            const int x0 = (col - 1) >> 1, y0 = (row - 1) >> 1;
-            for (int y = std::max(y0, 0); y <= y0 + 1 && y < pixels.height(); ++y) {
-                auto* line = reinterpret_cast<QRgb*>(image.scanLine(pixels.height() - 1 - y));
-                for (int x = std::max(x0, 0); x <= x0 + 1 && x < pixels.width(); ++x) line[x] = colour;
-            }
-        });
-    }
     coverageImages_ = {std::move(image)};
     painted_->Changed();
     // The view moved on during the run: cover it too.

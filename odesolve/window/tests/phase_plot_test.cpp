@@ -147,7 +147,9 @@ void ExpectTheUnitCircle(const PhasePlot& t, const std::vector<QPointF>& pixels,
 
 // y1' = w*y2, y2' = -w*y1 from (1, 0): a circle walked about 8000 times in
 // a million steps of 124 or 131 to a turn; every 61st state alone, joined,
-// draws wedges or a disc for these w.
+// draws wedges or a disc for these w. The first run is against x, its
+// orbit covered after it by a second run; the second has y1 chosen
+// before it, its orbit covered during the run (until the zoom).
 TEST_F(PhasePlot, ALongRunsOrbitIsTheCircleItWalksAtAnyZoom)
 {
     for (const char* w : {"506.7", "480"}) {
@@ -228,6 +230,83 @@ TEST_F(PhasePlot, TheDirectionFieldFollowsTheViewAndNamesTheEquilibria)
     Settle();
     EXPECT_EQ(chart->grab().toImage(), with);
 }
+
+// The small table of planes, each as a user goes through it: run, y1
+// across, zoomed out until the equilibria are in view, marked and named
+// there by their kinds; a click starts from the point under it, its values
+// in the boxes and in the run.
+struct Portrait {
+    const char* name;
+    QStringList inputs;
+    QList<QStringList> equations;
+    std::vector<std::pair<std::pair<double, double>, const char*>> equilibria;
+};
+
+class PhasePortrait : public PhasePlot, public ::testing::WithParamInterface<Portrait> {
+public:
+    void SetUp() override { PhasePlot::SetUp(); }
+};
+
+void PrintTo(const Portrait& p, std::ostream* os) { *os << p.name; }
+
+TEST_P(PhasePortrait, ShowsItsEquilibriaAndStartsWhereClicked)
+{
+    const Portrait& p = GetParam();
+    ASSERT_TRUE(Run(p.inputs, p.equations).isEmpty());
+    chart->HorizontalAxis->setCurrentIndex(1); // y1
+    Settle();
+    chart->Zoom(3);
+    Settle();
+    ASSERT_EQ(chart->Field().equilibria.size(), p.equilibria.size()) << chart->accessibleDescription().toStdString();
+    EXPECT_GE(chart->Field().arrows.size(), 390u);
+    for (const auto& [at, kind] : p.equilibria) {
+        const auto found = std::find_if(chart->Field().equilibria.begin(), chart->Field().equilibria.end(),
+                                        [&](const Equilibrium& e) {
+                                            return std::fabs(e.u - at.first) < 1e-9 && std::fabs(e.v - at.second) < 1e-9;
+                                        });
+        ASSERT_NE(found, chart->Field().equilibria.end()) << at.first << ", " << at.second;
+        EXPECT_STREQ(EquilibriumName(found->kind), kind);
+        EXPECT_TRUE(chart->accessibleDescription().contains(QString::fromLatin1(kind)))
+            << chart->accessibleDescription().toStdString();
+        // Its mark is painted: a ring of 4 pixels about it.
+        const QImage image = chart->grab().toImage();
+        const QPointF mark = chart->mapFromScene(chart->chart()->mapToScene(At(at.first, at.second)));
+        int dark = 0;
+        for (const QPointF d : {QPointF(4, 0), QPointF(-4, 0), QPointF(0, 4), QPointF(0, -4)}) {
+            const QPoint px = ((mark + d) * image.devicePixelRatio()).toPoint();
+            dark += image.pixelColor(px).lightness() < 128;
+        }
+        EXPECT_GE(dark, 2) << "no mark at " << at.first << ", " << at.second;
+    }
+
+    const QRectF area = chart->chart()->plotArea();
+    const QPointF target(area.left() + 0.3 * area.width(), area.bottom() - 0.7 * area.height());
+    const QCategoryAxis* h = Axis(Qt::Horizontal);
+    const QCategoryAxis* w = Axis(Qt::Vertical);
+    const double u = h->min() + 0.3 * (h->max() - h->min()), v = w->min() + 0.7 * (w->max() - w->min());
+    const double pixel = (h->max() - h->min()) / area.width(), vPixel = (w->max() - w->min()) / area.height();
+    QTest::mouseClick(chart->viewport(), Qt::LeftButton, {}, chart->mapFromScene(chart->chart()->mapToScene(target)));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    Settle();
+    const double y1 = form->Equations->StartingValue[0]->text().toDouble();
+    const double y2 = form->Equations->StartingValue[1]->text().toDouble();
+    EXPECT_NEAR(y1, u, 2 * pixel);
+    EXPECT_NEAR(y2, v, 2 * vPixel);
+    EXPECT_EQ(form->Last().Session().InitialValues[1], y1);
+    EXPECT_EQ(form->Last().Session().InitialValues[2], y2);
+    EXPECT_EQ(chart->Earlier().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PhasePortrait, ::testing::Values(
+    Portrait{"oscillator", {"0", "6.283185307179586", "1000", "10", "2"}, {{"y2", "1"}, {"-y1", "0"}},
+             {{{0, 0}, "centre"}}},
+    Portrait{"damped oscillator", {"0", "10", "1000", "10", "2"}, {{"y2", "1"}, {"-y1 - 0.3*y2", "0"}},
+             {{{0, 0}, "stable spiral"}}},
+    Portrait{"saddle", {"0", "2", "1000", "10", "2"}, {{"y1", "0.01"}, {"-y2", "1"}}, {{{0, 0}, "saddle"}}},
+    Portrait{"Lotka-Volterra", {"0", "10", "1000", "10", "2"}, {{"y1 - y1*y2", "0.5"}, {"-y2 + y1*y2", "0.5"}},
+             {{{0, 0}, "saddle"}, {{1, 1}, "centre"}}},
+    Portrait{"Van der Pol, mu = 1", {"0", "20", "2000", "10", "2"}, {{"y2", "0.1"}, {"(1 - y1^2)*y2 - y1", "0"}},
+             {{{0, 0}, "unstable spiral"}}}));
 
 // Where no field applies the box is disabled and says why.
 TEST_F(PhasePlot, NoFieldWhereThePlaneIsNotOfItsOwn)
