@@ -36,6 +36,8 @@
 #include <memory>
 #include <string>
 
+using namespace odesolve;
+
 namespace {
 
 std::int64_t gSteps = 1'000'000'000;

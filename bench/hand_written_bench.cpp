@@ -21,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 
+using namespace odesolve;
+
 namespace {
 
 std::int64_t gSteps = 2'000'000;

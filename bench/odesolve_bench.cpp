@@ -29,6 +29,8 @@
 #include "bench/paired_rounds.h"
 #include "bench/steps_flag.h"
 
+using namespace odesolve;
+
 namespace {
 
 std::optional<std::int64_t> gStepsFlag;

@@ -24,6 +24,8 @@
 #include <cstring>
 #include <sys/resource.h>
 
+using namespace odesolve;
+
 namespace {
 
 long PeakKiB()

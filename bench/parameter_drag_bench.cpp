@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace odesolve;
+
 namespace {
 
 // Sees the plot painted once the last run holds the value the slider asked for.

@@ -34,6 +34,8 @@
 #include <memory>
 #include <string>
 
+using namespace odesolve;
+
 namespace {
 
 std::int64_t gLongSteps = 1'000'000;

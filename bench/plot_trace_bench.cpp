@@ -14,6 +14,8 @@
 #include <array>
 #include <string>
 
+using namespace odesolve;
+
 namespace {
 
 constexpr std::int32_t kWindowSteps = 10'000'000;

@@ -33,6 +33,8 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace odesolve;
+
 namespace {
 
 std::int64_t gSteps = 20'000'000;

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+using namespace odesolve;
+
 namespace {
 
 constexpr std::int32_t kTypedSteps = 200'000;

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <optional>
 
+using namespace odesolve;
+
 namespace {
 
 struct EntrySpec {

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <string>
 
+using namespace odesolve;
+
 namespace {
 
 const char* const kSeparators[] = {".", ",", "\xd9\xab"};

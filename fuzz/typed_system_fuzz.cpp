@@ -45,6 +45,8 @@
 #include <string>
 #include <vector>
 
+using namespace odesolve;
+
 namespace {
 
 constexpr double kUntouched = -12345.678; // no run computes it into every element

@@ -5,6 +5,6 @@
 int main(int argc, char** argv)
 {
     platform::Application Application(argc, argv);
-    Form1 = Application.CreateForm<TForm1>();
+    odesolve::Form1 = Application.CreateForm<odesolve::TForm1>();
     return Application.Run();
 }

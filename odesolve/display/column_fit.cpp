@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <numeric>
 
+namespace odesolve {
+
 namespace {
 
 long long Sum(const std::vector<int>& widths) { return std::accumulate(widths.begin(), widths.end(), 0LL); }
@@ -81,3 +83,5 @@ std::string FittedNumberText(double value, const std::string& sep, const std::fu
         if (fits(text)) return text;
     return texts.front();
 }
+
+} // namespace odesolve

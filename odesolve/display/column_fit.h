@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace odesolve {
+
 // Significant digits a cell keeps before the table would rather scroll.
 inline constexpr int kLeastShownDigits = 7;
 
@@ -30,3 +32,5 @@ std::vector<std::string> CellTexts(double value, const std::string& decimalSepar
 // text again when not even one digit does, for the view to cut.
 std::string FittedNumberText(double value, const std::string& decimalSeparator,
                              const std::function<bool(const std::string&)>& fits);
+
+} // namespace odesolve

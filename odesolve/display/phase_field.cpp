@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace odesolve {
+
 const char* EquilibriumName(EquilibriumKind kind)
 {
     switch (kind) {
@@ -269,3 +271,5 @@ FieldView PhaseField::Over(const PhaseCoverage::Box& box, double pxWidth, double
         }
     return view;
 }
+
+} // namespace odesolve

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+namespace odesolve {
+
 enum class EquilibriumKind : std::uint8_t {
     StableNode,
     UnstableNode,
@@ -86,3 +88,5 @@ private:
     // The nullclines' grid of each function, reused from view to view.
     mutable std::vector<double> scratchF_, scratchG_;
 };
+
+} // namespace odesolve

@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 
+namespace odesolve {
+
 namespace {
 
 // a * 10^n in steps that stay within the range of a double on the way, so
@@ -452,3 +454,5 @@ std::vector<std::pair<double, double>> ShownPoints(const std::vector<std::pair<d
     if (to < n) add(to);
     return out;
 }
+
+} // namespace odesolve

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace odesolve {
+
 struct AxisTick {
     double value = 0.0;   // the tick's value in display coordinates
     std::string label;    // the real value (less the offset), as the memo writes it
@@ -109,3 +111,5 @@ std::vector<PhaseCoverage> CoverageGrids(const PlotData& plot, int horizontal, d
 
 // The names a horizontal axis can take for numEq equations: "x", "y1", ...
 std::vector<std::string> HorizontalChoices(int numEq);
+
+} // namespace odesolve

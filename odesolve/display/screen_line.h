@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace odesolve {
+
 // Where an axis's real values land along a side of the plot area: as
 // PlotAxis::ToDisplay and the range shown (from shownMin at `from` to
 // shownMax `length` pixels on) place them, in one multiply-add a value.
@@ -51,3 +53,5 @@ void ThinForScreen(const Points& points, Map toPixels, double tolerance, Keep ke
     }
     if (held) keep(heldX, heldY);
 }
+
+} // namespace odesolve

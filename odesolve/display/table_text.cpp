@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace odesolve {
+
 std::vector<std::string> ColumnNames(int numEq)
 {
     std::vector<std::string> names{"x"};
@@ -41,3 +43,5 @@ std::string CopyText(const TSolutionMatrix& rows, const std::vector<int>& rowInd
     }
     return text;
 }
+
+} // namespace odesolve

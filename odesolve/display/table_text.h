@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace odesolve {
+
 // "x", "y1", ..., "y<numEq>" (numEq clamped to the table's equations).
 std::vector<std::string> ColumnNames(int numEq);
 
@@ -20,3 +22,5 @@ std::string CellText(const TSolutionMatrix& rows, int row, int column, const std
 // columns are taken in the order given.
 std::string CopyText(const TSolutionMatrix& rows, const std::vector<int>& rowIndices,
                      const std::vector<int>& columns, const std::string& decimalSeparator);
+
+} // namespace odesolve

@@ -22,6 +22,8 @@
 
 #ifdef ODESOLVE_GENERATES_CODE
 
+namespace odesolve {
+
 namespace {
 
 using namespace Xbyak;
@@ -729,3 +731,5 @@ std::unique_ptr<const StageCode> StageCode::Generate(const Programs&) { return n
 StageCode::StageCode(std::unique_ptr<Impl> impl, Code code) : impl_(std::move(impl)), code_(code) {}
 
 StageCode::~StageCode() = default;
+
+} // namespace odesolve

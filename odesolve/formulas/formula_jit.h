@@ -41,6 +41,8 @@
 #include <array>
 #include <memory>
 
+namespace odesolve {
+
 class StageCode {
 public:
     using Programs = std::array<const FormulaProgram*, kMaxEquations>; // null: an absent formula, 0
@@ -94,3 +96,5 @@ private:
     std::unique_ptr<Impl> impl_;
     Code code_;
 };
+
+} // namespace odesolve

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <iterator>
 
+namespace odesolve {
+
 namespace {
 
 using Value = double;
@@ -440,3 +442,5 @@ double WalkFormulaChecked(const FormulaProgram& program, const TStateVector& v, 
 {
     return Walk<true>(program, v, found, stack);
 }
+
+} // namespace odesolve

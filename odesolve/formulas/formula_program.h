@@ -21,6 +21,8 @@ namespace mu {
 class ParserBase;
 }
 
+namespace odesolve {
+
 enum class FormulaOp : std::uint8_t {
     State,  // push v[arg]: x is 0, y1..y10 are 1..10
     Found,  // push f of equation arg, found earlier in the same stage
@@ -149,3 +151,5 @@ std::string ProgramText(const FormulaProgram& program);
 double WalkFormula(const FormulaProgram& program, const TStateVector& v, const double* found, double* stack);
 double WalkFormulaChecked(const FormulaProgram& program, const TStateVector& v, const double* found,
                           double* stack);
+
+} // namespace odesolve

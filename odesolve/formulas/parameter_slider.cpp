@@ -7,6 +7,8 @@
 #include <cmath>
 #include <string_view>
 
+namespace odesolve {
+
 namespace {
 
 using Wide = __int128;
@@ -95,3 +97,5 @@ int SliderPosition(double value, double from, double to)
     if (!(at < kSliderSteps)) return kSliderSteps;
     return static_cast<int>(std::lround(at));
 }
+
+} // namespace odesolve

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace odesolve {
+
 inline constexpr int kSliderSteps = 100;
 
 // The text of the value at `position` (0..kSliderSteps) of the range from..to,
@@ -17,3 +19,5 @@ std::string SliderValueText(double from, double to, int position, const std::str
 // The position nearest `value` (clamped to the slider; 0 for an empty range
 // or a value that is no number).
 int SliderPosition(double value, double from, double to);
+
+} // namespace odesolve

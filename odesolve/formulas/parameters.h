@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace odesolve {
+
 inline constexpr int kMaxParameters = 10;
 inline constexpr std::size_t kMaxParameterNameChars = 32;
 
@@ -34,3 +36,5 @@ std::string ParameterNameFault(const std::string& name);
 // an earlier row's, naming the row ("Parameter 2: ..."), or for more than
 // kMaxParameters rows.
 void CheckParameterNames(const TParameterNames& names);
+
+} // namespace odesolve

@@ -22,6 +22,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace odesolve {
+
 namespace {
 
 // The built-in model, with "." for the decimal separator.
@@ -729,3 +731,5 @@ void TypedSystem::SolveRK4(std::int32_t NumEq, const TStateVector& InitialValues
         SolveCounted(StageEval<true>{*this, storage}, NumEq, InitialValues, NumReturn, LowLimit, UpperLimit,
                      NumIntervals, Solution, SolveError, control, trace);
 }
+
+} // namespace odesolve

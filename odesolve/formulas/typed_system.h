@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+namespace odesolve {
+
 class PlotTrace;
 
 using TEquationTexts = std::array<std::string, kMaxEquations>; // [i - 1] is equation i
@@ -139,3 +141,5 @@ private:
     int depth_ = 0;             // the deepest program's stack
     bool callsLibrary_ = false; // some formula calls a library function
 };
+
+} // namespace odesolve

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <limits>
 
+namespace odesolve {
+
 std::optional<std::int32_t> DoubledIntervals(std::int32_t n)
 {
     if (n < 1 || n > std::numeric_limits<std::int32_t>::max() / 2) return std::nullopt;
@@ -287,3 +289,5 @@ AccuracyEstimate RunAccuracyCheck(const IntegratorSession& run, TRunControl* con
                   run.NumIntervals);
     return estimate;
 }
+
+} // namespace odesolve

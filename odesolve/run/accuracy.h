@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace odesolve {
+
 // Twice n when that still fits a 32-bit count.
 std::optional<std::int32_t> DoubledIntervals(std::int32_t n);
 
@@ -89,3 +91,5 @@ AccuracyEstimate RunAccuracyCheck(const IntegratorSession& run, TRunControl* con
 
 // The steps RunAccuracyCheck makes for a run of n steps.
 std::int64_t AccuracyCheckSteps(std::int32_t n);
+
+} // namespace odesolve

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace odesolve {
+
 namespace {
 
 struct Parameter {
@@ -82,3 +84,5 @@ SystemSetup ExampleSetup(std::size_t index, const std::string& sep)
     setup.HorizontalAxis = e.axis;
     return setup;
 }
+
+} // namespace odesolve

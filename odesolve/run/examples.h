@@ -8,8 +8,12 @@
 #include <cstddef>
 #include <string>
 
+namespace odesolve {
+
 std::size_t ExampleCount();
 // "Lorenz", ...; index below ExampleCount().
 const char* ExampleName(std::size_t index);
 // The example's setup, its numbers in the locale's format.
 SystemSetup ExampleSetup(std::size_t index, const std::string& decimalSeparator);
+
+} // namespace odesolve

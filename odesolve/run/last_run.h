@@ -8,6 +8,8 @@
 
 #include <utility>
 
+namespace odesolve {
+
 class LastRun {
 public:
     bool HasRun() const { return hasRun_; }
@@ -27,3 +29,5 @@ private:
     PlotTrace trace_;
     bool hasRun_ = false;
 };
+
+} // namespace odesolve

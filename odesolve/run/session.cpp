@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace odesolve {
+
 const char* SolveErrorMessage(std::uint8_t code)
 {
     switch (code) {
@@ -163,3 +165,5 @@ std::string IntegratorSession::ResultText(const std::string& sep) const
     }
     return text;
 }
+
+} // namespace odesolve

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace odesolve {
+
 struct IntegratorSession {
     double LowLimit = 0.0;
     double UpperLimit = 0.0;
@@ -86,3 +88,5 @@ const char* SolveErrorMessage(std::uint8_t code);
 // A count box's text: truncated towards zero; beyond the 64-bit range an
 // invalid operation, beyond the 32-bit range "'text' is out of range for name".
 std::int32_t ReadCount(const std::string& text, const char* name, const std::string& decimalSeparator);
+
+} // namespace odesolve

@@ -12,6 +12,8 @@
 #include <optional>
 #include <string_view>
 
+namespace odesolve {
+
 namespace {
 
 constexpr const char* kAxisName = "HorizontalAxis";
@@ -299,3 +301,5 @@ SystemSetup ReadSystemText(const std::string& text, const std::string& sep)
     }
     return reader.Finish();
 }
+
+} // namespace odesolve

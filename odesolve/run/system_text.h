@@ -20,6 +20,8 @@
 #include <array>
 #include <string>
 
+namespace odesolve {
+
 // The texts of every box a setup fills.
 struct SystemSetup {
     // Edit1..Edit5: LowLimit, UpperLimit, NumIntervals, NumReturn, NumEq.
@@ -57,3 +59,5 @@ SystemSetup ReadSystemText(const std::string& text, const std::string& decimalSe
 // starting with a letter, and none of the names formulas already know (x,
 // y1..y10, f1..f9, the functions and constants) or the text's own items.
 bool IsParameterName(const std::string& name);
+
+} // namespace odesolve

@@ -2,6 +2,8 @@
 
 #include "odesolve/solver/rk4.h"
 
+namespace odesolve {
+
 std::uint8_t CheckInputs(std::int32_t NumEq, std::int32_t NumReturn, double LowLimit,
                          double UpperLimit, std::int32_t NumIntervals)
 {
@@ -32,3 +34,5 @@ void SolveSystemRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::
     SolveSystemRK4(NumEq, InitialValues, NumReturn, LowLimit, UpperLimit, NumIntervals, Solution,
                    SolveError, DerivTable, nullptr);
 }
+
+} // namespace odesolve

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <exception>
 
+namespace odesolve {
+
 using TStateVector = std::array<double, 51>;              // [0] is x, [1..50] are y1..y50
 using TDerivFunc = double (*)(const TStateVector&);        // right-hand side of one equation
 using TDerivTable = std::array<TDerivFunc, 10>;           // [i - 1] is equation i
@@ -59,3 +61,5 @@ void SolveSystemRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::
 // an earlier one.
 std::uint8_t CheckInputs(std::int32_t NumEq, std::int32_t NumReturn, double LowLimit,
                          double UpperLimit, std::int32_t NumIntervals);
+
+} // namespace odesolve

@@ -2,6 +2,8 @@
 
 #include "odesolve/solver/rk4.h"
 
+namespace odesolve {
+
 namespace {
 
 // The model's entries called directly. Slopes above kSlopes are never read
@@ -61,3 +63,5 @@ void SolveModelRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::i
     default: return solve(EqCount{NumEq});
     }
 }
+
+} // namespace odesolve

@@ -6,6 +6,8 @@
 #include "odesolve/solver/initval.h"
 #include "platform/fpfault.h"
 
+namespace odesolve {
+
 class PlotTrace;
 
 template <class A = platform::fp::PlainArith>
@@ -51,3 +53,5 @@ void SolveModelRK4(std::int32_t NumEq, const TStateVector& InitialValues, std::i
                    double LowLimit, double UpperLimit, std::int32_t NumIntervals,
                    TSolutionMatrix& Solution, std::uint8_t& SolveError,
                    TRunControl* control = nullptr, PlotTrace* trace = nullptr);
+
+} // namespace odesolve

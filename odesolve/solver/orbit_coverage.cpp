@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace odesolve {
+
 namespace {
 
 // The grid holds the extent in two thirds of its cells each way, so that
@@ -188,3 +190,5 @@ void OrbitCoverage::line(int i0, int j0, int i1, int j1)
         }
     }
 }
+
+} // namespace odesolve

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace odesolve {
+
 class OrbitCoverage {
 public:
     // Component `vertical` against `horizontal` (0 is x), at least cols x
@@ -136,3 +138,5 @@ private:
     static constexpr int kDrawnBits = 14;
     std::vector<std::uint64_t> drawn_;
 };
+
+} // namespace odesolve

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace odesolve {
+
 namespace {
 
 std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
@@ -255,3 +257,5 @@ void PhaseCoverage::line(int i0, int j0, int i1, int j1)
         }
     }
 }
+
+} // namespace odesolve

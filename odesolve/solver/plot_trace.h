@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+namespace odesolve {
+
 // Which cells of a grid over a box of the plane (one component across,
 // another up) the run's path went through: each step's segment from the
 // state before, so that no motion between two kept states is lost however
@@ -191,3 +193,5 @@ private:
     std::vector<PhaseCoverage> coverage_;
     std::vector<OrbitCoverage> orbits_;
 };
+
+} // namespace odesolve

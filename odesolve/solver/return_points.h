@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace odesolve {
+
 class ReturnPoints {
 public:
     // 1 <= numReturn <= min(numIntervals, 50)
@@ -37,3 +39,5 @@ private:
     std::int64_t nextRow_ = 0;
     std::int64_t nextStep_ = 0;
 };
+
+} // namespace odesolve

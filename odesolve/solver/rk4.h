@@ -19,6 +19,8 @@
 #include <type_traits>
 #include <utility>
 
+namespace odesolve {
+
 using TSlopes = std::array<double, kMaxEquations + 1>; // [1..10]; [0] never set or read
 
 // What the stepping takes, as the compiler checks it.
@@ -431,3 +433,5 @@ void SolveRK4With(const Eval& eval, Count numEq, const TStateVector& InitialValu
     detail::RunSteps(eval, numEq, InitialValues, NumReturn, h, UpperLimit, NumIntervals, rows, control, trace);
     for (std::int32_t r = 0; r <= NumReturn; ++r) Solution[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r)];
 }
+
+} // namespace odesolve

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace odesolve {
+
 EquationsPanel::EquationsPanel(const std::string& sep, QWidget* parent) : QScrollArea(parent), separator_(sep)
 {
     setObjectName(QStringLiteral("Equations"));
@@ -333,3 +335,5 @@ int EquationsPanel::UsedRows(const std::string& text, const std::string& sep)
         return kMaxEquations; // the run will say what is wrong with it
     }
 }
+
+} // namespace odesolve

@@ -19,6 +19,8 @@ class QPushButton;
 class QSlider;
 class QVBoxLayout;
 
+namespace odesolve {
+
 // One parameter's row; the accessible names follow its name box.
 struct ParameterRow {
     QWidget* Row = nullptr;
@@ -94,3 +96,5 @@ private:
     QHBoxLayout* buttons_ = nullptr;
     QVBoxLayout* parameterRows_ = nullptr;
 };
+
+} // namespace odesolve

@@ -26,6 +26,8 @@
 #include <iterator>
 #include <utility>
 
+namespace odesolve {
+
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -337,3 +339,5 @@ void TForm1::closeEvent(QCloseEvent* event)
     }
     platform::TForm::closeEvent(event);
 }
+
+} // namespace odesolve

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 
+namespace odesolve {
+
 class TForm1 : public platform::TForm {
     Q_OBJECT
 public:
@@ -93,3 +95,5 @@ private:
 };
 
 extern TForm1* Form1;
+
+} // namespace odesolve

@@ -8,6 +8,8 @@
 #include <QSignalBlocker>
 #include <QSlider>
 
+namespace odesolve {
+
 ParameterStrip::ParameterStrip(EquationsPanel* panel, QWidget* parent) : QWidget(parent), panel_(panel)
 {
     setObjectName(QStringLiteral("ParameterStrip"));
@@ -71,3 +73,5 @@ void ParameterStrip::follow(std::size_t i)
         slider->setValue(row.Slider->value());
     }
 }
+
+} // namespace odesolve

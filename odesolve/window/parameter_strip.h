@@ -7,9 +7,12 @@
 
 #include <vector>
 
-class EquationsPanel;
 class QLabel;
 class QSlider;
+
+namespace odesolve {
+
+class EquationsPanel;
 
 class ParameterStrip : public QWidget {
     Q_OBJECT
@@ -27,3 +30,5 @@ private:
     EquationsPanel* const panel_;
     std::vector<QWidget*> pieces_; // this strip's widgets, each row's two
 };
+
+} // namespace odesolve

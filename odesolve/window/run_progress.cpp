@@ -16,6 +16,8 @@
 #include <immintrin.h>
 #endif
 
+namespace odesolve {
+
 namespace {
 
 // The user's locale for counts. The C locale groups no digits, though Qt's
@@ -162,3 +164,5 @@ bool RunProgress::Continue(std::int64_t done, std::int64_t total)
     ResumeStepping();
     return goOn;
 }
+
+} // namespace odesolve

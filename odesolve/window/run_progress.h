@@ -16,6 +16,8 @@
 
 class QWidget;
 
+namespace odesolve {
+
 class RunProgress : public QObject, public TRunControl {
 public:
     RunProgress(QWidget* owner, std::int64_t stepsTotal, int showAfterMs);
@@ -44,3 +46,5 @@ private:
     QElapsedTimer sinceUpdate_;
     QElapsedTimer sinceStart_;
 };
+
+} // namespace odesolve

@@ -29,6 +29,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace odesolve {
+
 namespace {
 
 std::string Separator() { return platform::LocaleDecimalSeparator().toStdString(); }
@@ -876,3 +878,5 @@ QImage SolutionChart::Image()
     showCurves();
     return pixmap.toImage();
 }
+
+} // namespace odesolve

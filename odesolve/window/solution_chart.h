@@ -20,6 +20,11 @@ class QCheckBox;
 class QComboBox;
 class QCategoryAxis;
 
+class QLineSeries;
+class QTimer;
+
+namespace odesolve {
+
 class SolutionChart : public QChartView {
     Q_OBJECT
 public:
@@ -141,7 +146,7 @@ private:
 
     const LastRun* run_ = nullptr;
     PlotData plot_;
-    std::vector<class QLineSeries*> curveSeries_; // one a curve, in plot_'s order
+    std::vector<QLineSeries*> curveSeries_; // one a curve, in plot_'s order
     double columnsRatio_ = 0; // device pixels a pixel for the curves' columns; 0: the screen's
     View view_;
     bool dark_ = false;
@@ -153,7 +158,7 @@ private:
     bool moved_ = false;
     QPointF dragFrom_, pressedAt_, clickedAt_;
     static constexpr double kClickSlop = 4;
-    class QTimer* clickTimer_ = nullptr;
+    QTimer* clickTimer_ = nullptr;
     std::vector<Trajectory> earlier_;
     QPointF mark_{0.5, 0.5}; // where Enter starts, as shares of the view
     static constexpr double kMarkStep = 0.05;
@@ -170,7 +175,7 @@ private:
     View coverageAsked_; // the view it was made for,
     QRectF coverageArea_; // at this plot area
     std::vector<QImage> coverageImages_; // coverage_ drawn, one per curve
-    class QTimer* coverageTimer_ = nullptr;
+    QTimer* coverageTimer_ = nullptr;
     class ChartCurves* painted_ = nullptr; // the curves not drawn as series
     std::unique_ptr<PhaseField> field_;    // of the run shown, if it applies
     FieldView fieldView_;
@@ -179,3 +184,5 @@ private:
 // The colour of component `component` (1 for y1, ...) on a light or a dark
 // background.
 QColor CurveColour(int component, bool dark);
+
+} // namespace odesolve

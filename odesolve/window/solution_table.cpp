@@ -28,6 +28,8 @@
 #include <cmath>
 #include <set>
 
+namespace odesolve {
+
 namespace {
 
 // The pixels the style leaves at either side of an item's text.
@@ -329,3 +331,5 @@ QString SolutionTable::AllText() const
     for (int c = 0; c < model_->columnCount(); ++c) columns.push_back(c);
     return textOf(rows, columns);
 }
+
+} // namespace odesolve

@@ -19,6 +19,8 @@ class QScrollArea;
 class QStandardItemModel;
 class QTableView;
 
+namespace odesolve {
+
 class SolutionTable : public QWidget {
     Q_OBJECT
 public:
@@ -75,3 +77,5 @@ private:
     // Each cell's text in the grid's font, row by row, and the room it is for.
     mutable std::vector<std::pair<int, QString>> fitted_;
 };
+
+} // namespace odesolve

@@ -13,6 +13,8 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+namespace odesolve {
+
 namespace {
 
 std::string Separator() { return platform::LocaleDecimalSeparator().toStdString(); }
@@ -103,3 +105,5 @@ void SystemActions::fillWhenIdle(const SystemSetup& setup)
     }
     Fill(setup);
 }
+
+} // namespace odesolve

@@ -8,6 +8,9 @@
 #include <QObject>
 
 class QMenu;
+
+namespace odesolve {
+
 class TForm1;
 
 class SystemActions : public QObject {
@@ -30,3 +33,5 @@ private:
 
     TForm1& form_;
 };
+
+} // namespace odesolve

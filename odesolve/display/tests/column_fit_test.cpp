@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace odesolve {
+
 namespace {
 
 struct Fit {
@@ -124,3 +126,5 @@ INSTANTIATE_TEST_SUITE_P(Table, CellTextsCase, ::testing::Values(
     Candidates{0.0, 7, {"0"}}));
 
 } // namespace
+
+} // namespace odesolve

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <functional>
 
+namespace odesolve {
+
 namespace {
 
 using Plane = std::function<std::pair<double, double>(double, double)>;
@@ -193,3 +195,5 @@ TEST(PhaseFieldOfARun, ReadsTheRunsParameterValues)
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <set>
 
+namespace odesolve {
+
 namespace {
 
 TSolutionMatrix Rows(int count, double x0, double dx, double (*y)(int eq, double x))
@@ -313,3 +315,5 @@ INSTANTIATE_TEST_SUITE_P(Table, ShownPointsOf, ::testing::Values(
     ShownCase{"no points", {}, 0, 1, {}}));
 
 } // namespace
+
+} // namespace odesolve

@@ -11,6 +11,8 @@
 #include <limits>
 #include <sstream>
 
+namespace odesolve {
+
 namespace {
 
 TSolutionMatrix Fixture()
@@ -112,3 +114,5 @@ TEST(TableText, CellsAndCopiesReadBackToTheSameDouble)
 }
 
 } // namespace
+
+} // namespace odesolve

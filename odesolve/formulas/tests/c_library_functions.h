@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+namespace odesolve {
+
 namespace c_library {
 
 inline double Sign(double v) { return v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0; }
@@ -29,3 +31,5 @@ inline void DefineOn(mu::Parser& p)
 }
 
 } // namespace c_library
+
+} // namespace odesolve

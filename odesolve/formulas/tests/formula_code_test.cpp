@@ -19,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+namespace odesolve {
+
 namespace {
 
 using Evaluation = TypedSystem::Evaluation;
@@ -437,3 +439,5 @@ TEST(TranslationDump, ListsMuparsersCodeThenOurSteps)
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <string>
 
+namespace odesolve {
+
 namespace {
 
 struct SliderCase {
@@ -58,3 +60,5 @@ TEST(ParameterSlider, AValueFindsItsNearestPosition)
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <string>
 
+namespace odesolve {
+
 namespace {
 
 using Evaluation = TypedSystem::Evaluation;
@@ -175,3 +177,5 @@ TEST(Parameters, AFaultInAStartingValueNamesItsBox)
 }
 
 } // namespace
+
+} // namespace odesolve

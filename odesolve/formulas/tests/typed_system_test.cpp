@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace odesolve {
+
 namespace {
 
 using Inputs = std::array<std::string, 5>;
@@ -797,3 +799,5 @@ TEST(TypedSystem, AControlThatRaisesEveryFlagLeavesTheRunAsItIs)
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -9,6 +9,8 @@
 #include <cfenv>
 #include <limits>
 
+namespace odesolve {
+
 namespace {
 
 TEST(Accuracy, TwiceTheStepsWhileTheCountHoldsThem)
@@ -323,3 +325,5 @@ INSTANTIATE_TEST_SUITE_P(Table, BoxesNow, ::testing::Values(
     DifferCase{"starting_value", {"0", "10", "100", "10", "3"}, nullptr, "1", true}));
 
 } // namespace
+
+} // namespace odesolve

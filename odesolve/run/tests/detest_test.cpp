@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+namespace odesolve {
+
 namespace {
 
 struct Reference {
@@ -259,3 +261,5 @@ TEST(DetestSet, RoundingIsNamed)
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -10,6 +10,8 @@
 
 #include <string>
 
+namespace odesolve {
+
 namespace {
 
 using Inputs = std::array<std::string, 5>;
@@ -142,3 +144,5 @@ TEST(ParameterRuns, TheBoxesDifferWhenAValueOrANameDoesNotWhenARangeDoes)
 }
 
 } // namespace
+
+} // namespace odesolve

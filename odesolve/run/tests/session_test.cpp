@@ -8,6 +8,8 @@
 #include <array>
 #include <string>
 
+namespace odesolve {
+
 namespace {
 
 using Texts = std::array<std::string, 5>;
@@ -154,3 +156,5 @@ TEST(IntegratorSession, SolvesTypedFormulasWhenToldSoAndResetGoesBackToTheModel)
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -16,6 +16,8 @@
 #include <set>
 #include <sstream>
 
+namespace odesolve {
+
 std::string Show(const SystemSetup& s);
 // For gtest's messages: the texts, not the bytes.
 void PrintTo(const SystemSetup& s, std::ostream* os) { *os << Show(s); }
@@ -432,3 +434,5 @@ TEST(Examples, TheKeplerOrbitKeepsItsEnergy)
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+namespace odesolve {
+
 // {x, y1, y2, y3} after `steps` steps from {low, y1, y2, y3} to upper.
 inline std::array<double, 4> ModelByHand(double low, double upper, std::int64_t steps, double y1, double y2,
                                          double y3)
@@ -33,3 +35,5 @@ inline std::array<double, 4> ModelByHand(double low, double upper, std::int64_t 
     }
     return {x, y1, y2, y3};
 }
+
+} // namespace odesolve

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace odesolve {
+
 namespace {
 
 using Path = std::vector<std::pair<double, double>>;
@@ -162,3 +164,5 @@ TEST(OrbitOfARun, IsGatheredByTheTraceOfALongRun)
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace odesolve {
+
 namespace {
 
 // A grid of 40 x 30 cells over [0, 4] x [0, 3]: each path's segments
@@ -71,3 +73,5 @@ INSTANTIATE_TEST_SUITE_P(Table, CoverageOfAPath, ::testing::Values(
     CoverCase{"broken by a value that is not finite", {{0.5, 0.5}, {1, 2}, {NAN, 1}, {3, 0.5}, {3.5, 2.5}}}));
 
 } // namespace
+
+} // namespace odesolve

@@ -13,6 +13,8 @@
 #include <set>
 #include <vector>
 
+namespace odesolve {
+
 namespace {
 
 using Slopes = std::vector<double>; // [1..numEq]
@@ -216,3 +218,5 @@ TEST(TraceOfASession, LeavesTheRowsTheMemoAndTheCheckBitForBit)
 }
 
 } // namespace
+
+} // namespace odesolve

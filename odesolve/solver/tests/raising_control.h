@@ -7,6 +7,8 @@
 #include <cfenv>
 #include <cstdint>
 
+namespace odesolve {
+
 class RaisingControl : public TRunControl {
 public:
     bool Continue(std::int64_t, std::int64_t) override
@@ -17,3 +19,5 @@ public:
     }
     int calls = 0;
 };
+
+} // namespace odesolve

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <vector>
 
+namespace odesolve {
+
 using platform::FloatError;
 using platform::FloatFault;
 
@@ -507,3 +509,5 @@ TEST(SolveModelRK4, AControlThatRaisesEveryFlagLeavesTheRunAsItIs)
 }
 
 } // namespace
+
+} // namespace odesolve

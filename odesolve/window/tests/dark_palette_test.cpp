@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace odesolve {
+
 namespace {
 
 class OdesolveDark : public ::testing::Test {
@@ -83,3 +85,5 @@ TEST_F(OdesolveDark, ThePlotIsDarkWithCurvesThatStandOut)
 }
 
 } // namespace
+
+} // namespace odesolve

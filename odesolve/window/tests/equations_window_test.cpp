@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace odesolve {
+
 using platform::DialogIcon;
 using platform::testing::DialogAnswerer;
 
@@ -391,3 +393,5 @@ TEST_F(EquationsTab, ALocaleWithAnotherSeparatorWritesFormulasWithAPoint)
 }
 
 } // namespace
+
+} // namespace odesolve

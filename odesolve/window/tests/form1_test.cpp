@@ -39,6 +39,8 @@
 #include <memory>
 #include <tuple>
 
+namespace odesolve {
+
 using platform::DialogIcon;
 using platform::testing::DialogAnswerer;
 using platform::testing::ExpectCaptionsFit;
@@ -1138,3 +1140,5 @@ TEST_F(OdesolveWindow, ACheckShowingProgressCanBeCancelledAndKeepsEverything)
 }
 
 } // namespace
+
+} // namespace odesolve

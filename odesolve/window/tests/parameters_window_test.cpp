@@ -20,6 +20,8 @@
 
 #include <memory>
 
+namespace odesolve {
+
 using platform::testing::DialogAnswerer;
 
 namespace {
@@ -267,3 +269,5 @@ TEST_F(ParametersTab, TheSliderUnderThePlotMovesTheRowAndRuns)
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace odesolve {
+
 namespace {
 
 TEST(OdesolvePaste, EveryBoxJudgesAPasteWholeAndTakesItUncut)
@@ -200,3 +202,5 @@ TEST_F(OdesolveNumberBoxes, TheErrorBoxQuotesAtMost32CharactersAndNamesDirection
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -21,6 +21,8 @@
 #include <memory>
 #include <numbers>
 
+namespace odesolve {
+
 using platform::testing::DialogAnswerer;
 
 namespace {
@@ -443,3 +445,5 @@ TEST_F(PhasePlot, AClickStartsATrajectoryFromThePointUnderIt)
 }
 
 } // namespace
+
+} // namespace odesolve

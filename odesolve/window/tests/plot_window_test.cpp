@@ -27,6 +27,8 @@
 #include <set>
 #include <vector>
 
+namespace odesolve {
+
 using platform::testing::DialogAnswerer;
 
 namespace {
@@ -445,3 +447,5 @@ TEST_F(PlotWindow, AFaultingRunLeavesThePlotAsItWas)
 }
 
 } // namespace
+
+} // namespace odesolve

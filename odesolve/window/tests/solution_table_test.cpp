@@ -37,6 +37,8 @@
 #include <string>
 #include <vector>
 
+namespace odesolve {
+
 namespace {
 
 // A device that keeps the texts painted on it, where they stand, and their
@@ -439,3 +441,5 @@ TEST(TableCopies, EveryTextOfAValueReadsBackToItBitForBit)
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -50,6 +50,8 @@
 #include <string>
 #include <vector>
 
+namespace odesolve {
+
 using platform::DialogIcon;
 using platform::testing::CGeneralFormat;
 using platform::testing::DialogAnswerer;
@@ -1071,3 +1073,5 @@ TEST_F(StateWalk, EveryStepShowsTheLastSuccessfulRunInACommaLocale)
 }
 
 } // namespace
+
+} // namespace odesolve

@@ -22,6 +22,8 @@
 #include <cstring>
 #include <memory>
 
+namespace odesolve {
+
 using platform::DialogIcon;
 using platform::testing::DialogAnswerer;
 
@@ -336,3 +338,5 @@ TEST_F(SystemButtons, EachExampleRuns)
 }
 
 } // namespace
+
+} // namespace odesolve
