@@ -339,6 +339,57 @@ def test_the_oscillators_phase_plot_is_round(app):
     assert app.no_dialog()
 
 
+PHASE_PORTRAITS = (  # y1', y2', and what its plane holds
+    ("y2", "-y1", "a centre"),
+    ("y2", "-y1 - 0.3*y2", "a stable spiral"),
+    ("y1", "-y2", "a saddle"),
+    ("y1*(1 - y2)", "y2*(y1 - 1)", "Lotka-Volterra's two equilibria"),
+    ("y2", "(1 - y1^2)*y2 - y1", "Van der Pol's limit cycle"),
+)
+
+
+def test_clicks_in_each_phase_portrait_start_trajectories_there(app):
+    """For each plane of the table, run it, choose y1 across, and click two
+    points of the plot with the real pointer: each click puts its point in
+    the starting-value boxes and runs from there (the memo follows)."""
+    def combo():
+        boxes = tree.with_role(app.window, "combo box")
+        return boxes[0] if boxes else None
+
+    def starts():
+        show_equations(app)
+        return app.text(app.find("y1(x0)", "text")), app.text(app.find("y2(x0)", "text"))
+    for f1, f2, what in PHASE_PORTRAITS:
+        show_equations(app)
+        type_into(app, "y1'", app.number(f1))
+        type_into(app, "y2'", app.number(f2))
+        type_into(app, "y1(x0)", app.number("0.5"))
+        type_into(app, "y2(x0)", app.number("0.5"))
+        fill(app, "0", "5", "1000", "10", "2")
+        before = memo(app)
+        run(app)
+        app.eventually(f"{what}: the results in the memo", lambda: memo(app) != before, 30)
+        app.click(app.find("Plot", "page tab"))
+        if app.eventually("the horizontal axis", combo).name != "y1":
+            app.click(combo())
+            app.key("Down", "Return")
+            app.eventually("y1 as the horizontal axis", lambda: combo().name == "y1")
+        seen = [starts()]
+        for fx, fy in ((0.62, 0.38), (0.35, 0.6)):
+            app.click(app.find("Plot", "page tab"))
+            plot = app.extents(app.find("Solution plot"))
+            shown = memo(app)
+            app.click_at(plot.x + round(plot.width * fx), plot.y + round(plot.height * fy))
+            app.eventually(f"{what}: the clicked start's run in the memo", lambda: memo(app) != shown, 30)
+            now = starts()
+            assert now not in seen, f"{what}: the click left the starting values at {now}"
+            for text in now:
+                float(text.replace(",", "."))  # a number, as typed
+            assert memo(app).split("\n")[0] == now[1], (what, memo(app)[:40], now)
+            seen.append(now)
+    assert app.no_dialog()
+
+
 def _drag_memo_into_lowlimit(app, memo_keys, memo_text):
     """Types into the memo, selects all of it and drags it to the end of
     LowLimit, which holds "0"."""
