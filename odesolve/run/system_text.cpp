@@ -209,14 +209,14 @@ private:
     // "k = 2 in [0, 10]", or "[0; 10]".
     void parameter(const std::string& name, const std::string& value)
     {
-        if (!IsParameterName(name)) {
+        if (const std::string fault = ParameterNameFault(name); !fault.empty()) {
             const bool nameLike = IsAsciiLetter(name[0]) && std::all_of(name.begin(), name.end(), [](char c) {
                 return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '_';
             });
-            fail("'" + platform::Excerpt(name) + "' " +
-                 (nameLike ? "is a name formulas know already, not a parameter's"
-                           : "is not an item of a system, nor a parameter's name (letters, digits and \"_\", "
-                             "starting with a letter)"));
+            // A name as a parameter's would be, refused for what it is; else no item at all.
+            fail(nameLike ? fault
+                          : "'" + platform::Excerpt(name) + "' is not an item of a system, nor a parameter's name "
+                                "(letters, digits and \"_\", starting with a letter)");
         }
         if (setup_.Parameters.size() >= static_cast<std::size_t>(kMaxParameters))
             fail("more than " + std::to_string(kMaxParameters) + " parameters");

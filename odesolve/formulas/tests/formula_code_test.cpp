@@ -2,6 +2,7 @@
 // same values bit for bit as muparser's own evaluation of the same texts,
 // the same rows and the same faults, the first fault in evaluation order.
 #include "odesolve/formulas/formula_program.h"
+#include "odesolve/formulas/tests/system_texts.h"
 #include "odesolve/run/session.h"
 #include "odesolve/formulas/typed_system.h"
 #include "odesolve/formulas/tests/c_library_functions.h"
@@ -26,15 +27,6 @@ namespace {
 using Evaluation = TypedSystem::Evaluation;
 using Slopes = std::array<double, kMaxEquations + 1>;
 using platform::FloatFault;
-
-TEquationTexts System(std::initializer_list<std::string> first)
-{
-    TEquationTexts t;
-    t.fill("0");
-    std::size_t i = 0;
-    for (const std::string& f : first) t[i++] = f;
-    return t;
-}
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

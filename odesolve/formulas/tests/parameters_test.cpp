@@ -2,6 +2,7 @@
 // storage by the generated code and the walk alike, in formulas and in
 // starting values.
 #include "odesolve/formulas/parameters.h"
+#include "odesolve/formulas/tests/system_texts.h"
 #include "odesolve/formulas/typed_system.h"
 
 #include "platform/errors.h"
@@ -17,15 +18,6 @@ namespace {
 
 using Evaluation = TypedSystem::Evaluation;
 constexpr Evaluation kBoth[] = {Evaluation::GeneratedWherePossible, Evaluation::Walk};
-
-TEquationTexts System(std::initializer_list<std::string> first)
-{
-    TEquationTexts t;
-    t.fill("0");
-    std::size_t i = 0;
-    for (const std::string& f : first) t[i++] = f;
-    return t;
-}
 
 std::string Refusal(const TParameterNames& names)
 {
