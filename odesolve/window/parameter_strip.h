@@ -23,12 +23,18 @@ public:
     std::vector<QSlider*> Sliders;
     std::vector<QLabel*> Labels;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void rebuild();
     void follow(std::size_t i);
+    int pairsPerRow() const; // what the width holds
+    void place();            // the pairs into rows of pairsPerRow()
 
     EquationsPanel* const panel_;
     std::vector<QWidget*> pieces_; // this strip's widgets, each row's two
+    int placedPerRow_ = 1;
 };
 
 } // namespace odesolve

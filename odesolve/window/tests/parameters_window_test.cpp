@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QSlider>
@@ -19,6 +20,8 @@
 #include <QtCharts/QLineSeries>
 
 #include <memory>
+#include <set>
+#include <vector>
 
 namespace odesolve {
 
@@ -223,6 +226,37 @@ TEST_F(ParametersTab, AHeldSliderWaitsByTheMeasuredSpeed)
     k.Slider->setSliderDown(false);
     QApplication::processEvents();
     EXPECT_EQ(form->Memo1->Text(), TypedMemo("4.5"));
+}
+
+// Four parameters under the plot: at the window's least size their pairs
+// wrap into rows, none over another, and a wide window puts them in one row.
+TEST_F(ParametersTab, TheSlidersUnderThePlotWrapWithoutOverlapping)
+{
+    for (const char* name : {"alpha", "beta", "gamma", "delta"}) {
+        QTest::mouseClick(panel->AddParameter, Qt::LeftButton);
+        Retype(panel->Parameter.back().Name, name);
+    }
+    QTabBar* bar = form->Views->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+    ParameterStrip* strip = form->Strip;
+    const auto rows = [&] {
+        QApplication::processEvents();
+        std::vector<QRect> boxes;
+        for (std::size_t i = 0; i < strip->Sliders.size(); ++i)
+            for (QWidget* w : {static_cast<QWidget*>(strip->Labels[i]), static_cast<QWidget*>(strip->Sliders[i])}) {
+                EXPECT_TRUE(w->isVisible());
+                EXPECT_TRUE(strip->rect().contains(w->geometry())) << w->geometry().x() << " " << strip->width();
+                for (const QRect& other : boxes) EXPECT_FALSE(other.intersects(w->geometry()));
+                boxes.push_back(w->geometry());
+            }
+        std::set<int> tops; // of the labels: a row's slider may stand a little lower
+        for (const QLabel* label : strip->Labels) tops.insert(label->geometry().top());
+        return tops.size();
+    };
+    form->resize(form->minimumSize());
+    EXPECT_GT(rows(), 1u);
+    form->resize(1800, form->height());
+    EXPECT_EQ(rows(), 1u);
 }
 
 // Under the plot the same slider: its step runs while the plot is in front,
