@@ -297,7 +297,7 @@ const RefusedPaste kRefused[] = {
     {"LowLimit = 0\nUpperLimit = 1\nNumIntervals = 10\nNumReturn = 2\nNumEq = 2\ny1' = 1\n",
      "Line 5: NumEq is 2, but no line gives y2'."},
     {"k = 2 in [0 10]\n", "Line 1: k: not of the form \"k = value in [from, to]\"."},
-    {"sin = 2 in [0, 10]\n", "Line 1: 'sin' is a name formulas know already, not a parameter's."},
+    {"sin = 2 in [0, 10]\n", "Line 1: \"sin\" is the name of a function or a constant."},
     {"Hello, world", "Line 1: no \"=\" in 'Hello, world'."},
 };
 
