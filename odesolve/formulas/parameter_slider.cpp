@@ -57,7 +57,10 @@ constexpr int kWideDigits = 34; // well inside __int128 with room for * 100
 std::string SliderValueText(double from, double to, int position, const std::string& sep)
 {
     position = std::clamp(position, 0, kSliderSteps);
-    const double nearest = from + (to - from) * position / kSliderSteps;
+    // Where the exact decimal does not serve: the ends as they are, and
+    // between them a blend that no range of finite ends overflows.
+    const double t = static_cast<double>(position) / kSliderSteps;
+    const double nearest = position == 0 ? from : position == kSliderSteps ? to : from * (1 - t) + to * t;
     Decimal a, b;
     if (!std::isfinite(from) || !std::isfinite(to) || !ToDecimal(from, a) || !ToDecimal(to, b))
         return platform::FloatToStr(nearest, sep);
@@ -92,7 +95,8 @@ std::string SliderValueText(double from, double to, int position, const std::str
 int SliderPosition(double value, double from, double to)
 {
     if (!(to > from) || std::isnan(value)) return 0;
-    const double at = (value - from) / (to - from) * kSliderSteps;
+    // In halves: the width of a range of finite ends stays finite.
+    const double at = (value / 2 - from / 2) / (to / 2 - from / 2) * kSliderSteps;
     if (!(at > 0)) return 0;
     if (!(at < kSliderSteps)) return kSliderSteps;
     return static_cast<int>(std::lround(at));

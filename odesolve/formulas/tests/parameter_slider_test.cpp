@@ -28,6 +28,8 @@ TEST(ParameterSlider, APositionsValueIsTheShortDecimalOfItsStep)
         {1.5, 2.5, 33, "1.83"},  {0, 1e-6, 1, "1E-8"},  {0, 2e20, 1, "2E18"},    {-5, -1, 100, "-1"},
         {0, 1, -4, "0"},         {0, 1, 140, "1"}, // clamped to the slider
         {0.1, 0.3, 100, "0.3"},
+        // Ends beyond the exact decimals: the steps between them finite still.
+        {-1e308, 1e308, 50, "0"}, {-1e308, 1e308, 75, "5E307"}, {-1e308, 1e308, 100, "1E308"},
     };
     for (const SliderCase& c : cases)
         EXPECT_EQ(SliderValueText(c.from, c.to, c.position, "."), c.text) << c.from << ".." << c.to << " @" << c.position;
@@ -57,6 +59,8 @@ TEST(ParameterSlider, AValueFindsItsNearestPosition)
     EXPECT_EQ(SliderPosition(5, 0, 1), 100);
     EXPECT_EQ(SliderPosition(0.5, 1, 1), 0); // an empty range
     EXPECT_EQ(SliderPosition(std::nan(""), 0, 1), 0);
+    EXPECT_EQ(SliderPosition(5e307, -1e308, 1e308), 75);
+    EXPECT_EQ(SliderPosition(1e308, -1e308, 1e308), 100);
 }
 
 } // namespace
