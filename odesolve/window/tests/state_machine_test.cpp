@@ -456,7 +456,7 @@ private:
     std::string Step()
     {
         const std::vector<std::pair<int, int>> weights{{0, 14}, {1, 7}, {2, 18}, {3, 14}, {4, 7}, {5, 4},
-                                                       {6, 3}, {7, 5}, {8, 7}, {9, 4}, {10, 6}, {11, 11}};
+                                                       {6, 3}, {7, 5}, {8, 7}, {9, 4}, {10, 6}, {11, 11}, {12, 4}};
         int total = 0;
         for (auto [_, w] : weights) total += w;
         int roll = Pick(0, total - 1), action = 0;
@@ -479,6 +479,7 @@ private:
         case 8: return TypeSystem();
         case 9: return BuiltInModel();
         case 10: return HorizontalAxis();
+        case 12: return CopyAndPasteSystem();
         default: return ZoomOrPan();
         }
     }
@@ -707,6 +708,42 @@ private:
         system_ = System::BuiltIn();
         std::string done = "built-in model";
         if (Pick(0, 1)) done += "; " + ClickRun("run");
+        return done;
+    }
+
+    // What the window's boxes hold, each one's text: the five inputs, the
+    // formulas, the starting values, the plot's axis.
+    std::vector<QString> AllBoxes() const
+    {
+        std::vector<QString> texts;
+        for (QLineEdit* e : {form_->Edit1, form_->Edit2, form_->Edit3, form_->Edit4, form_->Edit5})
+            texts.push_back(e->text());
+        for (int i = 0; i < kEquations; ++i) {
+            texts.push_back(form_->Equations->Formula[static_cast<std::size_t>(i)]->text());
+            texts.push_back(form_->Equations->StartingValue[static_cast<std::size_t>(i)]->text());
+        }
+        texts.push_back(form_->Chart->HorizontalAxis->currentText());
+        return texts;
+    }
+
+    // "Copy system" and straight back with "Paste system": whether the text
+    // is taken or refused (boxes that read as no run), every box stays.
+    std::string CopyAndPasteSystem()
+    {
+        ShowTab(2);
+        const std::vector<QString> before = AllBoxes();
+        form_->Equations->ensureWidgetVisible(form_->Equations->CopySystem);
+        QTest::mouseClick(form_->Equations->CopySystem, Qt::LeftButton);
+        DialogAnswerer answers({"OK"});
+        QTest::mouseClick(form_->Equations->PasteSystem, Qt::LeftButton);
+        Settle();
+        const bool refused = !answers.seen().isEmpty();
+        const std::string done = std::string("copy and paste the system") + (refused ? " (refused)" : "");
+        if (refused) {
+            EXPECT_EQ(answers.seen()[0].icon, DialogIcon::Error) << done;
+            EXPECT_TRUE(answers.seen()[0].text.startsWith("Line ")) << done << ": " << answers.seen()[0].text.toStdString();
+        }
+        EXPECT_EQ(AllBoxes(), before) << done;
         return done;
     }
 
