@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 namespace odesolve {
 
@@ -15,6 +16,7 @@ constexpr std::size_t kPerComponent = 6; // first, last, min, min x, max, max x
 
 void PlotTrace::Start(int numEq, std::int64_t numIntervals)
 {
+    Finish();
     numEq_ = std::clamp(numEq, 0, kMaxEquations);
     stride_ = static_cast<std::size_t>(numEq_) + 1;
     intervals_ = std::max<std::int64_t>(numIntervals, 0);
@@ -28,6 +30,13 @@ void PlotTrace::Start(int numEq, std::int64_t numIntervals)
         return o.Horizontal() < 0 || o.Vertical() < 0 || o.Horizontal() > numEq_ || o.Vertical() > numEq_;
     });
     for (OrbitCoverage& orbit : orbits_) orbit.Clear();
+    if (!whole_ && !orbits_.empty()) {
+        try {
+            feed_.feed = std::make_unique<OrbitFeed>(orbits_);
+        } catch (const std::system_error&) {
+            orbits_.clear(); // no thread: the plot covers its view with a second run
+        }
+    }
     bucketOpen_ = false;
     if (whole_) {
         samples_.assign(static_cast<std::size_t>(intervals_ + 1) * stride_, 0.0);
@@ -121,14 +130,9 @@ void PlotTrace::cover(const TStateVector& s)
     }
 }
 
-void PlotTrace::coverOrbits(const TStateVector& s)
-{
-    for (OrbitCoverage& orbit : orbits_)
-        orbit.Add(s[static_cast<std::size_t>(orbit.Horizontal())], s[static_cast<std::size_t>(orbit.Vertical())]);
-}
-
 const OrbitCoverage* PlotTrace::Orbit(int h, int e) const
 {
+    if (feed_.feed) return nullptr;
     for (const OrbitCoverage& orbit : orbits_)
         if (orbit.Horizontal() == h && orbit.Vertical() == e) return &orbit;
     return nullptr;

@@ -10,10 +10,12 @@
 
 #include "odesolve/solver/initval.h"
 #include "odesolve/solver/orbit_coverage.h"
+#include "odesolve/solver/orbit_feed.h"
 
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -135,8 +137,11 @@ public:
         if (--untilBucketEnd_ == 0) closeBucket(step, s);
         if (--untilSample_ == 0) keepSample(step, s);
         if (!coverage_.empty()) cover(s);
-        if (!orbits_.empty()) coverOrbits(s);
+        if (feed_.feed) feed_.feed->Push(s);
     }
+    // The run has ended, however it ended: its orbits are covered whole.
+    // (Start and the destructor finish a run's too.)
+    void Finish() noexcept { feed_.feed.reset(); }
 
     bool Empty() const { return numEq_ == 0; }
     int NumEq() const { return numEq_; }
@@ -163,7 +168,8 @@ public:
     // whatever extent they reach (a run kept whole drops them: its plot
     // joins every step).
     void CoverOrbits(std::vector<OrbitCoverage> orbits) { orbits_ = std::move(orbits); }
-    // The run's coverage of component e against component h, if it had one.
+    // The run's coverage of component e against component h, if it had one
+    // (none until the run is finished).
     const OrbitCoverage* Orbit(int h, int e) const;
 
 private:
@@ -171,7 +177,6 @@ private:
     void closeBucket(std::int64_t step, const TStateVector& s);
     void keepSample(std::int64_t step, const TStateVector& s);
     void cover(const TStateVector& s);
-    void coverOrbits(const TStateVector& s);
 
     int numEq_ = 0;
     std::size_t stride_ = 1; // x, y1..y<numEq>
@@ -192,6 +197,22 @@ private:
     std::vector<double> buckets_;
     std::vector<PhaseCoverage> coverage_;
     std::vector<OrbitCoverage> orbits_;
+    // Covers orbits_ during a run not kept whole. A copy of a trace has
+    // none: traces are copied once their runs have ended.
+    struct FeedSlot {
+        std::unique_ptr<OrbitFeed> feed;
+        FeedSlot() = default;
+        FeedSlot(const FeedSlot&) {}
+        FeedSlot& operator=(const FeedSlot&)
+        {
+            feed.reset();
+            return *this;
+        }
+        FeedSlot(FeedSlot&&) noexcept = default;
+        FeedSlot& operator=(FeedSlot&&) noexcept = default;
+        ~FeedSlot() = default;
+    };
+    FeedSlot feed_; // after orbits_, so that it ends before them
 };
 
 } // namespace odesolve

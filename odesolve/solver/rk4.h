@@ -393,6 +393,11 @@ void RunSteps(const Eval& eval, Count numEq, const TStateVector& init, std::int3
     };
     if (trace) {
         trace->Start(numEq(), numIntervals);
+        // However the run ends, the trace's orbits are covered by then.
+        struct Finish {
+            PlotTrace& trace;
+            ~Finish() { trace.Finish(); }
+        } finish{*trace};
         RowsAndTrace<Count> both{keep, *trace, numEq};
         run(both);
     } else {

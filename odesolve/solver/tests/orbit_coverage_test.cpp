@@ -148,6 +148,8 @@ TEST(OrbitOfARun, IsGatheredByTheTraceOfALongRun)
         s[2] = std::sin(0.05 * static_cast<double>(k));
         trace.Observe(k, s, FixedEqCount<2>{});
     }
+    EXPECT_EQ(trace.Orbit(1, 2), nullptr) << "while the run goes on";
+    trace.Finish();
     const OrbitCoverage* orbit = trace.Orbit(1, 2);
     ASSERT_NE(orbit, nullptr);
     EXPECT_EQ(trace.Orbit(2, 1), nullptr);
@@ -161,6 +163,92 @@ TEST(OrbitOfARun, IsGatheredByTheTraceOfALongRun)
 
     trace.Start(2, PlotTrace::kWholeSteps);
     EXPECT_EQ(trace.Orbit(1, 2), nullptr);
+}
+
+// The pixels a coverage paints of a box at 160 x 120.
+std::set<std::pair<int, int>> Painted(const OrbitCoverage& orbit, const OrbitCoverage::Box& box)
+{
+    std::set<std::pair<int, int>> painted;
+    orbit.ForEachPixel(box, 160, 120, [&](int c, int r) { painted.emplace(c, r); });
+    return painted;
+}
+
+// A long run's orbits are covered beside the stepping, chunk by chunk: what
+// each paints is what the same states added one by one paint, over many
+// chunks, with the grid moving as the path spreads and a state that is not
+// finite breaking it.
+TEST(OrbitOfARun, PaintsWhatItsStatesAddedInOrderPaint)
+{
+    const Path spiral = Spiral();
+    const std::int64_t steps = 400'000;
+    const auto state = [&](std::int64_t k) {
+        TStateVector s{};
+        const auto& [x, y] = spiral[static_cast<std::size_t>(k % static_cast<std::int64_t>(spiral.size()))];
+        s[0] = static_cast<double>(k);
+        s[1] = x;
+        s[2] = k == 250'001 ? NAN : y;
+        s[3] = std::sin(0.37 * static_cast<double>(k)) * (1 + static_cast<double>(k) / 1000);
+        return s;
+    };
+    std::vector<OrbitCoverage> asked = {OrbitCoverage(1, 2, 352, 264), OrbitCoverage(1, 3, 352, 264),
+                                        OrbitCoverage(3, 2, 352, 264)};
+    std::vector<OrbitCoverage> oracle = asked;
+    PlotTrace trace;
+    trace.CoverOrbits(asked);
+    trace.Start(3, steps);
+    for (std::int64_t k = 0; k <= steps; ++k) {
+        const TStateVector s = state(k);
+        trace.Observe(k, s, FixedEqCount<3>{});
+        for (OrbitCoverage& o : oracle)
+            o.Add(s[static_cast<std::size_t>(o.Horizontal())], s[static_cast<std::size_t>(o.Vertical())]);
+    }
+    trace.Finish();
+    for (const OrbitCoverage& want : oracle) {
+        SCOPED_TRACE(testing::Message() << want.Vertical() << " against " << want.Horizontal());
+        const OrbitCoverage* got = trace.Orbit(want.Horizontal(), want.Vertical());
+        ASSERT_NE(got, nullptr);
+        for (const OrbitCoverage::Box& box : {OrbitCoverage::Box{-110, 110, -110, 110},
+                                              OrbitCoverage::Box{-1e-3, 1e-3, -1e-3, 1e-3},
+                                              OrbitCoverage::Box{-500, 1000, 400'400, -400'400}}) {
+            EXPECT_EQ(got->FineFor(box, 160, 120), want.FineFor(box, 160, 120));
+            const auto painted = Painted(*got, box);
+            EXPECT_EQ(painted, Painted(want, box));
+        }
+        EXPECT_FALSE(Painted(want, {-110, 110, -110, 110}).empty());
+    }
+}
+
+// A run stopped part way, by its control or by a fault, leaves its trace
+// finished (no coverage goes on behind it), and the next run covers afresh.
+TEST(OrbitOfARun, EndsWithTheRunHoweverItEnds)
+{
+    struct StopAt : TRunControl {
+        std::int64_t at;
+        explicit StopAt(std::int64_t n) : at(n) {}
+        bool Continue(std::int64_t done, std::int64_t) override { return done < at; }
+    };
+    TDerivTable table;
+    table.fill([](const TStateVector&) { return 0.0; });
+    table[0] = [](const TStateVector& s) { return s[2]; };
+    table[1] = [](const TStateVector& s) { return -s[1]; };
+    PlotTrace trace;
+    trace.CoverOrbits({OrbitCoverage(1, 2, 160, 160)});
+    const TStateVector init{0, 1, 0};
+    TSolutionMatrix rows{};
+    std::uint8_t error = 0;
+    StopAt stop(200'000);
+    EXPECT_THROW(SolveRK4With(TableEval{table}, EqCount{2}, init, 10, 0.0, 1000.0, 1'000'000, rows, error, &stop, &trace),
+                 SolveCancelled);
+    const OrbitCoverage* stopped = trace.Orbit(1, 2);
+    ASSERT_NE(stopped, nullptr) << "finished when the run stopped";
+    EXPECT_FALSE(Painted(*stopped, {-1.04, 1.04, -1.04, 1.04}).empty());
+
+    SolveRK4With(TableEval{table}, EqCount{2}, init, 10, 0.0, 100.0, 100'000, rows, error, nullptr, &trace);
+    ASSERT_EQ(error, kSolveOk);
+    const OrbitCoverage* whole = trace.Orbit(1, 2);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_EQ(Painted(*whole, {-1.04, 1.04, -1.04, 1.04}), Painted(*stopped, {-1.04, 1.04, -1.04, 1.04}))
+        << "the same circle";
 }
 
 } // namespace
