@@ -69,7 +69,9 @@ std::string Excerpt(std::string_view text)
     std::size_t p = 0;
     for (std::size_t shown = 0; p < text.size() && shown < kQuotedChars; ++shown) {
         const auto [cp, length] = CodePointAt(text, p);
-        if (IsDirectionControl(cp)) {
+        // Control characters show as nothing, or break the message's lines.
+        const bool control = (cp < 0x20 && cp != 0x09) || (cp >= 0x7F && cp < 0xA0);
+        if (IsDirectionControl(cp) || control) {
             out += '[';
             out += InvisibleName(cp);
             out += " (";

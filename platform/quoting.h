@@ -28,8 +28,9 @@ std::pair<char32_t, std::size_t> CodePointAt(std::string_view text, std::size_t 
 
 // The UTF-8 text as a message quotes it, without the quotation marks: its
 // first kQuotedChars characters and "…" when there are more, each direction
-// control named in brackets ("[a layout control (U+202E)]"). A short text
-// without such controls comes back as it is.
+// control and each control character but the tab named in brackets ("[a
+// layout control (U+202E)]", "[a control character (U+0001)]"). A short text
+// without such characters comes back as it is.
 std::string Excerpt(std::string_view text);
 
 } // namespace platform

@@ -44,6 +44,21 @@ TEST(Excerpt, LongTextsKeepTheirFirst32Characters)
     for (const auto& t : table) EXPECT_EQ(Excerpt(t.text), t.quoted) << t.name;
 }
 
+TEST(Excerpt, ControlCharactersButTheTabAreNamed)
+{
+    struct {
+        std::string text, quoted;
+    } table[] = {
+        {std::string("\x01\x1f", 2), "[a control character (U+0001)][a control character (U+001F)]"},
+        {std::string("1\0" "2", 3), "1[a control character (U+0000)]2"},
+        {"a\rb\nc", "a[a line break (U+000D)]b[a line break (U+000A)]c"},
+        {"\x7f\xc2\x85\xc2\x9f", "[a control character (U+007F)][a control character (U+0085)][a control character (U+009F)]"},
+        {"1\t2", "1\t2"},
+        {"\xc2\xa0" "1", "\xc2\xa0" "1"}, // a no-break space shows as a space
+    };
+    for (const auto& t : table) EXPECT_EQ(Excerpt(t.text), t.quoted) << t.quoted;
+}
+
 TEST(Excerpt, DirectionControlsAreNamed)
 {
     struct {
