@@ -97,4 +97,43 @@ private:
     Code code_;
 };
 
+// A whole RK4 step of numEq equations as machine code: four stages as
+// StageCode's and the update of rk4.h's Rk4Step, each component's values the
+// same IEEE operations in the same order, so the same bits and the same
+// flags. Without library calls the stage state, the slopes and their sums
+// stay in registers from stage to stage (StepPlanWithoutCalls); with them,
+// in the storage's step cells.
+//
+// The code is a C function, void(cur, next, cells, h, xHalf, xEnd):
+//   rdi cur, the state the step starts from (x and y1..y10 read)
+//   rsi next, where y1..y(numEq) go (x and the rest are the caller's)
+//   rdx storage.Cells()
+//   xmm0 h, xmm1 x + h / 2, xmm2 the end's x
+class StepCode {
+public:
+    // Null where no code can be made, as StageCode's, or where a formula
+    // above numEq is present: the step would not evaluate it.
+    static std::unique_ptr<const StepCode> Generate(const StageCode::Programs& programs, int numEq);
+    ~StepCode();
+    StepCode(const StepCode&) = delete;
+    StepCode& operator=(const StepCode&) = delete;
+
+    int NumEq() const { return numEq_; }
+    // next[1..numEq] := the state one step of h after cur, its stages at
+    // cur[0], xHalf (twice) and xEnd.
+    void Run(const TStateVector& cur, TStateVector& next, double h, double xHalf, double xEnd,
+             FormulaStorage& storage) const
+    {
+        code_(cur.data(), next.data(), storage.Cells(), h, xHalf, xEnd);
+    }
+
+private:
+    struct Impl;
+    using Code = void (*)(const double*, double*, double*, double, double, double);
+    StepCode(std::unique_ptr<Impl> impl, Code code, int numEq);
+    std::unique_ptr<Impl> impl_;
+    Code code_;
+    int numEq_;
+};
+
 } // namespace odesolve

@@ -549,6 +549,7 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, in
         StageCode::Programs programs{};
         for (std::size_t i = 0; i < programs.size(); ++i) programs[i] = programs_[i].get();
         code_ = StageCode::Generate(programs);
+        if (code_) stepCode_ = StepCode::Generate(programs, numEq);
     }
 }
 
@@ -590,6 +591,14 @@ struct TypedSystem::StageEval {
             }
         }
         Walk<A>(v, h, k);
+    }
+
+    // A whole step in the plain arithmetic as generated code, where there
+    // is code for this count of equations.
+    bool StepsWhole(int numEq) const { return system.stepCode_ && system.stepCode_->NumEq() == numEq; }
+    void WholeStep(const TStateVector& cur, TStateVector& next, double h, double xHalf, double xEnd) const
+    {
+        system.stepCode_->Run(cur, next, h, xHalf, xEnd, storage);
     }
 
     // Apart, so that the generated code's call stays small enough to inline.

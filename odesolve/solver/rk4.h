@@ -150,6 +150,17 @@ concept NamesStepFaults = requires(const Eval& e, platform::FloatFault f) {
     e.ThrowWidthFault(f);
 };
 
+// An evaluator may make a whole step in the plain arithmetic itself, for
+// some counts of equations: StepsWhole(numEq) says where, and
+// WholeStep(cur, next, h, xHalf, xEnd) sets next[1..numEq] to the step from
+// cur with its stages at cur[0], xHalf and xEnd, each component by
+// Rk4Step's operations in its order, raising the same flags.
+template <class Eval>
+concept MakesWholeSteps = requires(const Eval& e, const TStateVector& v, TStateVector& next, double d) {
+    { e.StepsWhole(1) } -> std::convertible_to<bool>;
+    e.WholeStep(v, next, d, d, d);
+};
+
 // f(), component i's arithmetic in the step from x; in the replay of an
 // evaluator that names the step's faults, a fault names i and x.
 template <class A, class Eval, class F>
@@ -176,6 +187,14 @@ template <class A, class Eval, class Count, class XRule>
 [[gnu::always_inline]] inline void Rk4Step(const TStateVector& cur, TStateVector& next, Rk4Work& w, double h, double half,
                     const XRule& xs, std::int64_t n, Count count, const Eval& eval)
 {
+    if constexpr (std::is_same_v<A, platform::fp::PlainArith> && MakesWholeSteps<Eval>) {
+        if (eval.StepsWhole(count())) {
+            const double xEnd = xs.template At<A>(n, cur[0]);
+            eval.WholeStep(cur, next, h, A::Add(cur[0], half), xEnd);
+            next[0] = xEnd;
+            return;
+        }
+    }
     TStateVector& s = w.stage;
     const double x = cur[0];
     eval.template EvalDerivatives<A>(cur, h, w.k1);
