@@ -218,6 +218,7 @@ struct RegisterPlan {
     int h = 0;
     std::array<int, kMaxEquations + 1> slope{};
     std::array<int, kMaxEquations + 1> found{};
+    std::array<int, kMaxEquations + 1> start{}; // a step's y1..y10 it starts from, kept from step to step
     std::array<int, kMaxEquations + 1> state{}; // a step's y1..y10 of the stage
     std::array<int, kMaxEquations + 1> sum{};   // a step's k1 + 2 k2 + ... so far
     int stackRegisters = kRegisters;            // stack slots 0.. in xmm9 and on
@@ -260,16 +261,16 @@ RegisterPlan StepPlanWithCalls(const StageSteps& prepared, int numEq)
     return plan;
 }
 
-// Without calls a whole step keeps in registers, as far as they go: the
-// stack's top slots, then what carries one stage to the next (the y the
-// formulas read, the slopes, the fj read later), then h and the sums, which
-// memory serves as well: nothing waits for their loads.
+// Without calls the steps keep in registers, as far as they go: the stack's
+// top slots, then what carries one step or stage to the next (the y a step
+// starts from, the y the formulas read, the slopes, the fj read later), then
+// h and the sums, which memory serves as well: nothing waits for their loads.
 RegisterPlan StepPlanWithoutCalls(const StageSteps& prepared, int numEq)
 {
     constexpr int kFree = 14; // all but the scratch xmm0 and xmm8
     const auto bit = [](std::uint32_t bits, int i) { return ((bits >> i) & 1u) != 0; };
     int chain = 0;
-    for (int i = 1; i <= numEq; ++i) chain += 1 + (bit(prepared.readState, i) ? 1 : 0) + (bit(prepared.readFound, i) ? 1 : 0);
+    for (int i = 1; i <= numEq; ++i) chain += 2 + (bit(prepared.readState, i) ? 1 : 0) + (bit(prepared.readFound, i) ? 1 : 0);
     RegisterPlan plan;
     plan.stackRegisters = std::min({prepared.depth, kRegisters, std::max(3, kFree - chain)});
     std::vector<int> free;
@@ -277,6 +278,7 @@ RegisterPlan StepPlanWithoutCalls(const StageSteps& prepared, int numEq)
     for (int r = 15; r >= 9 + plan.stackRegisters; --r) free.push_back(r);
     std::size_t used = 0;
     const auto take = [&] { return used < free.size() ? free[used++] : 0; };
+    for (int i = 1; i <= numEq; ++i) plan.start[static_cast<std::size_t>(i)] = take();
     for (int i = 1; i <= numEq; ++i)
         if (bit(prepared.readState, i)) plan.state[static_cast<std::size_t>(i)] = take();
     for (int i = 1; i <= numEq; ++i) plan.slope[static_cast<std::size_t>(i)] = take();
@@ -307,21 +309,28 @@ public:
         Constants();
     }
 
-    // A whole step of numEq equations: four stages, each followed by the
-    // sums of the slopes and the next stage's state, the last by the next
-    // state.
-    void Step(const StageCode::Programs& programs, int numEq)
+    // Whole steps of numEq equations, one after another: four stages, each
+    // followed by the sums of the slopes and the next stage's state, the
+    // last by the step's state, written to its record, from which the next
+    // step starts.
+    void Steps(const StageCode::Programs& programs, int numEq)
     {
         const StageSteps prepared = Prepared(programs);
         calls_ = prepared.calls;
         numEq_ = numEq;
         plan_ = calls_ ? StepPlanWithCalls(prepared, numEq) : StepPlanWithoutCalls(prepared, numEq);
-        EnterStep();
+        EnterSteps();
+        Label step;
+        L(step);
         for (int stage = 1; stage <= 4; ++stage) {
             PlaceStage(stage);
             StepFormulas(prepared);
             EndStage(stage, prepared.readState);
         }
+        mov(state_, out_);
+        add(out_, static_cast<std::uint32_t>(8 * StepCode::kRecordDoubles));
+        dec(count_);
+        jnz(step, T_NEAR);
         Leave();
         Constants();
     }
@@ -348,26 +357,44 @@ private:
         push(rbx);
         push(r12);
         push(r13);
+        push(r14);
         and_(rsp, -16);
         mov(rbx, rdi);
         mov(r12, rsi);
         mov(r13, rdx);
+        mov(r14, rcx);
         state_ = rbx;
         out_ = r12;
         cells_ = r13;
+        count_ = r14;
     }
 
-    // x + h / 2 and the end's x to their cells and h to its place first: the
-    // plan may give their registers to others.
-    void EnterStep()
+    // h to its place, and the first step's y where each step's end leaves
+    // them (see FirstStageY).
+    void EnterSteps()
     {
         if (calls_) Frame();
-        movsd(Cell(FormulaStorage::kHalfXCell), xmm1);
-        movsd(Cell(FormulaStorage::kEndXCell), xmm2);
         if (plan_.h) movapd(Xmm(plan_.h), xmm0);
         else movsd(H(), xmm0);
         for (int i = 1; i <= numEq_; ++i)
-            if (const int reg = plan_.state[static_cast<std::size_t>(i)]) movsd(Xmm(reg), StateAt(i));
+            if (const int reg = FirstStageY(i)) movsd(Xmm(reg), StateAt(i));
+    }
+
+    // The register in which a step's end leaves y_i for the next step's
+    // first stage, or 0: the one kept from step to step, else the stage
+    // state's (with calls, read there until the first stage's first call).
+    int FirstStageY(int i) const
+    {
+        const auto at = static_cast<std::size_t>(i);
+        return plan_.start[at] ? plan_.start[at] : plan_.state[at];
+    }
+
+    // y_i of the state the step starts from: kept in a register from step
+    // to step, or in memory, in the last step's record.
+    Slot Start(int i) const
+    {
+        const int reg = plan_.start[static_cast<std::size_t>(i)];
+        return reg ? Slot{Xmm(reg)} : Slot{StateAt(i)};
     }
 
     // Where this stage's formulas read x and y1..y10: the state the step
@@ -376,12 +403,15 @@ private:
     void PlaceStage(int stage)
     {
         using S = FormulaStorage;
-        stateHome_[0] = stage == 1 ? StateAt(0) : Cell(stage < 4 ? S::kHalfXCell : S::kEndXCell);
+        constexpr int kHalfX = 8 * StepCode::kHalfXDouble;
+        stateHome_[0] = stage == 1 ? StateAt(0) : stage < 4 ? qword[out_ + kHalfX] : qword[out_];
         for (int i = 1; i <= kMaxEquations; ++i)
             stateHome_[static_cast<std::size_t>(i)] = stage == 1 || i > numEq_ ? StateAt(i) : Cell(S::kStageCell + i);
         stateAt_ = stateHome_;
-        for (int i = 1; i <= numEq_; ++i)
-            if (const int reg = plan_.state[static_cast<std::size_t>(i)]) stateAt_[static_cast<std::size_t>(i)] = Xmm(reg);
+        for (int i = 1; i <= numEq_; ++i) {
+            const int reg = stage == 1 ? FirstStageY(i) : plan_.state[static_cast<std::size_t>(i)];
+            if (reg) stateAt_[static_cast<std::size_t>(i)] = Xmm(reg);
+        }
     }
 
     // A step's slope of equation i, where the plan keeps it.
@@ -447,9 +477,11 @@ private:
         }
         std::visit([&](const auto& o) { addsd(sum, o); }, k);
         divsd(sum, Const(6.0));
-        movsd(xmm0, StateAt(i));
-        addsd(xmm0, sum);
-        movsd(qword[out_ + 8 * i], xmm0);
+        const int next = FirstStageY(i); // k_i, which may be there, is added
+        const Xmm y = next ? Xmm(next) : xmm0;
+        Load(y, Start(i));
+        addsd(y, sum);
+        movsd(qword[out_ + 8 * i], y);
     }
 
     // y + 0.5 k after the first two stages, y + k after the third; made
@@ -461,7 +493,7 @@ private:
         const Xmm y = reg ? Xmm(reg) : xmm0;
         Load(scratch_, k); // k may be in y's register
         if (stage < 3) mulsd(scratch_, Const(0.5));
-        movsd(y, StateAt(i));
+        Load(y, Start(i));
         addsd(y, scratch_);
         if (read && (!reg || calls_)) movsd(Cell(FormulaStorage::kStageCell + i), y);
     }
@@ -484,7 +516,8 @@ private:
     void Leave()
     {
         if (calls_) {
-            lea(rsp, ptr[rbp - 24]);
+            lea(rsp, ptr[rbp - 32]);
+            pop(r14);
             pop(r13);
             pop(r12);
             pop(rbx);
@@ -878,8 +911,8 @@ private:
     int numEq_ = 0;              // a step's equations
     RegisterPlan plan_;
     // The arguments, or where calls keep them: the state read; a stage's
-    // slopes or a step's next state; the storage's cells.
-    Reg64 state_ = rdi, out_ = rsi, cells_ = rdx;
+    // slopes or a step's record; the storage's cells; the steps to go.
+    Reg64 state_ = rdi, out_ = rsi, cells_ = rdx, count_ = rcx;
     static constexpr int stackBase_ = 9; // stack slot d lives in xmm(stackBase_ + d) while d < plan_.stackRegisters
     const Xmm scratch_ = xmm8;           // besides xmm0
     // Where each of x, y1..y10 is read from now, and its place in memory,
@@ -955,7 +988,7 @@ std::unique_ptr<const StepCode> StepCode::Generate(const StageCode::Programs& pr
     if (numEq < 1 || numEq > kMaxEquations || !Generatable(programs, bound)) return nullptr;
     for (std::size_t i = static_cast<std::size_t>(numEq); i < programs.size(); ++i)
         if (programs[i]) return nullptr;
-    auto [impl, code] = Made<Impl, Code>(StepCodeBound(bound), [&](Emitter& e) { e.Step(programs, numEq); });
+    auto [impl, code] = Made<Impl, Code>(StepCodeBound(bound), [&](Emitter& e) { e.Steps(programs, numEq); });
     if (!impl) return nullptr;
     return std::unique_ptr<const StepCode>(new StepCode(std::move(impl), code, numEq));
 }

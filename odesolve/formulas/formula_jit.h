@@ -39,6 +39,7 @@
 //                     (saved and restored, with rbp for the frame)
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 namespace odesolve {
@@ -97,39 +98,44 @@ private:
     Code code_;
 };
 
-// A whole RK4 step of numEq equations as machine code: four stages as
-// StageCode's and the update of rk4.h's Rk4Step, each component's values the
-// same IEEE operations in the same order, so the same bits and the same
-// flags. Without library calls the stage state, the slopes and their sums
-// stay in registers from stage to stage (StepPlanWithoutCalls); with them,
-// in the storage's step cells.
+// Whole RK4 steps of numEq equations as machine code, one after another:
+// each four stages as StageCode's and the update of rk4.h's Rk4Step, each
+// component's values the same IEEE operations in the same order, so the
+// same bits and the same flags. Without library calls the y a step starts
+// from, the stage state, the slopes and their sums stay in registers from
+// stage to stage and from step to step (StepPlanWithoutCalls); with them,
+// in the records and the storage's step cells.
 //
-// The code is a C function, void(cur, next, cells, h, xHalf, xEnd):
-//   rdi cur, the state the step starts from (x and y1..y10 read)
-//   rsi next, where y1..y(numEq) go (x and the rest are the caller's)
-//   rdx storage.Cells()
-//   xmm0 h, xmm1 x + h / 2, xmm2 the end's x
+// Each step has a record of kRecordDoubles: its state (x, y1..y10), then
+// the x of its middle stages, x + h / 2. The caller writes x and that
+// middle x, and keeps y(numEq + 1)..y10 those of the first state; the code
+// writes y1..y(numEq). A step starts from the record before it (the first
+// from `cur`).
+//
+// The code is a C function, void(cur, records, cells, count, h):
+//   rdi cur, rsi the first record, rdx storage.Cells(), rcx count >= 1, xmm0 h
 class StepCode {
 public:
+    static constexpr int kHalfXDouble = kMaxEquations + 1;
+    static constexpr int kRecordDoubles = kHalfXDouble + 1;
+
     // Null where no code can be made, as StageCode's, or where a formula
-    // above numEq is present: the step would not evaluate it.
+    // above numEq is present: the steps would not evaluate it.
     static std::unique_ptr<const StepCode> Generate(const StageCode::Programs& programs, int numEq);
     ~StepCode();
     StepCode(const StepCode&) = delete;
     StepCode& operator=(const StepCode&) = delete;
 
     int NumEq() const { return numEq_; }
-    // next[1..numEq] := the state one step of h after cur, its stages at
-    // cur[0], xHalf (twice) and xEnd.
-    void Run(const TStateVector& cur, TStateVector& next, double h, double xHalf, double xEnd,
-             FormulaStorage& storage) const
+    // count steps of h from cur, into records[0 .. count - 1] as above.
+    void Run(const TStateVector& cur, double* records, std::int64_t count, double h, FormulaStorage& storage) const
     {
-        code_(cur.data(), next.data(), storage.Cells(), h, xHalf, xEnd);
+        code_(cur.data(), records, storage.Cells(), count, h);
     }
 
 private:
     struct Impl;
-    using Code = void (*)(const double*, double*, double*, double, double, double);
+    using Code = void (*)(const double*, double*, double*, std::int64_t, double);
     StepCode(std::unique_ptr<Impl> impl, Code code, int numEq);
     std::unique_ptr<Impl> impl_;
     Code code_;

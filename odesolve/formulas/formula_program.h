@@ -70,15 +70,13 @@ struct FormulaProgram {
 
 // A run's own storage: the value of each equation at the current stage
 // (cells[1..10]), the run's parameter values and the evaluation stack; the
-// generated code keeps h there too, and a generated step what does not fit
-// its registers: the stage's x and state, its slopes and their sums.
+// generated code keeps h there too, and generated steps what does not fit
+// their registers: a stage's state, its slopes and their sums.
 class FormulaStorage {
 public:
     static constexpr int kStepCell = kMaxEquations + 1;
     static constexpr int kParameterCell = kMaxEquations + 2;
-    static constexpr int kHalfXCell = kParameterCell + kMaxParameters; // x + h / 2, the middle stages' x
-    static constexpr int kEndXCell = kHalfXCell + 1;                   // the last stage's x
-    static constexpr int kStageCell = kEndXCell + 1;                   // [1..10]: a stage's y1..y10
+    static constexpr int kStageCell = kParameterCell + kMaxParameters; // [1..10]: a stage's y1..y10
     static constexpr int kSlopeCell = kStageCell + kMaxEquations + 1;  // [1..10]: a stage's k
     static constexpr int kSumCell = kSlopeCell + kMaxEquations + 1;    // [1..10]: k1 + 2 k2 + ...
     static constexpr int kStackCell = kSumCell + kMaxEquations + 1;

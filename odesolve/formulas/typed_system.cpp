@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
@@ -593,12 +594,14 @@ struct TypedSystem::StageEval {
         Walk<A>(v, h, k);
     }
 
-    // A whole step in the plain arithmetic as generated code, where there
+    // Whole steps in the plain arithmetic as generated code, where there
     // is code for this count of equations.
     bool StepsWhole(int numEq) const { return system.stepCode_ && system.stepCode_->NumEq() == numEq; }
-    void WholeStep(const TStateVector& cur, TStateVector& next, double h, double xHalf, double xEnd) const
+    void WholeSteps(const TStateVector& cur, StepRecord* records, std::int64_t count, double h) const
     {
-        system.stepCode_->Run(cur, next, h, xHalf, xEnd, storage);
+        static_assert(sizeof(StepRecord) == sizeof(double) * StepCode::kRecordDoubles
+                      && offsetof(StepRecord, xHalf) == sizeof(double) * StepCode::kHalfXDouble);
+        system.stepCode_->Run(cur, records->state.data(), count, h, storage);
     }
 
     // Apart, so that the generated code's call stays small enough to inline.

@@ -424,20 +424,37 @@ TEST_P(WholeStep, FaultsInEachStageAsTheWalk)
     }
 }
 
+// Over many blocks of steps: the same rows, or the same fault in a late
+// block, and a control's cancelling leaves the rows as they were.
 TEST_P(WholeStep, RunsTheWalksRows)
 {
     const StepCase& c = GetParam();
-    const TEquationTexts texts = StepSystem(c, "x < 0");
-    const TypedSystem generated(texts, ".", c.numEq);
-    const TypedSystem walked(texts, ".", c.numEq, Evaluation::Walk);
     TStateVector init{};
     for (int i = 2; i <= kMaxEquations; ++i) init[static_cast<std::size_t>(i)] = 0.3 * i - 1;
-    const RunOutcome ours = Solved(generated, c.numEq, init, 3.0, 300);
-    const RunOutcome walk = Solved(walked, c.numEq, init, 3.0, 300);
-    EXPECT_EQ(ours.message, "");
-    EXPECT_EQ(walk.message, "");
-    EXPECT_EQ(std::memcmp(&ours.rows, &walk.rows, sizeof ours.rows), 0);
-    EXPECT_NE(ours.rows[kMaxReturn][1], 0.0);
+    for (const char* trap : {"x < 0", "x > 2.5"}) {
+        const TEquationTexts texts = StepSystem(c, trap);
+        const RunOutcome ours = Solved(TypedSystem(texts, ".", c.numEq), c.numEq, init, 3.0, 300);
+        const RunOutcome walk = Solved(TypedSystem(texts, ".", c.numEq, Evaluation::Walk), c.numEq, init, 3.0, 300);
+        EXPECT_EQ(ours.message, walk.message) << trap;
+        EXPECT_EQ(ours.equation, walk.equation);
+        EXPECT_TRUE(SameBits(ours.x, walk.x));
+        EXPECT_EQ(std::memcmp(&ours.rows, &walk.rows, sizeof ours.rows), 0);
+    }
+    const RunOutcome late = Solved(TypedSystem(StepSystem(c, "x > 2.5"), ".", c.numEq), c.numEq, init, 3.0, 300);
+    EXPECT_GT(late.x, 2.5);
+    EXPECT_LE(late.x, 2.51);
+
+    struct Cancelling : TRunControl {
+        bool Continue(std::int64_t, std::int64_t) override { return ++calls < 3; }
+        int calls = 0;
+    } control;
+    TSolutionMatrix rows{};
+    rows[1][1] = 42.0;
+    std::uint8_t code = 0;
+    EXPECT_THROW(TypedSystem(StepSystem(c, "x < 0"), ".", c.numEq).SolveRK4(c.numEq, init, 50, 0.0, 3.0, 300000, rows, code, &control),
+                 SolveCancelled);
+    EXPECT_EQ(control.calls, 3);
+    EXPECT_EQ(rows[1][1], 42.0);
 }
 
 // The step's own arithmetic faults as the walk's does, naming the
