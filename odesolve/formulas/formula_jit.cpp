@@ -247,10 +247,11 @@ RegisterPlan PlanWithoutCalls(const StageCode::Programs& programs, std::uint32_t
     return plan;
 }
 
-// With calls a whole step keeps y1..y7 of each stage in xmm1..xmm7 as well
-// as in their cells, read there until the stage's first call, and the
-// slopes from the last calling formula on in the same registers, which no
-// call clobbers before the stage's end.
+// With calls the steps keep y1..y7 of each stage in xmm1..xmm7 as well as
+// in their cells (the first stage's in the record the step starts from),
+// read there until the stage's first call, and the slopes from the last
+// calling formula on in the same registers, which no call clobbers before
+// the stage's end.
 RegisterPlan StepPlanWithCalls(const StageSteps& prepared, int numEq)
 {
     RegisterPlan plan;

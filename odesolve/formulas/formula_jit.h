@@ -35,8 +35,9 @@
 //                     the storage; without library calls the top ones
 //                     hold h, k1, k2, fj read later and other slopes
 //                     (PlanWithoutCalls), at most six
-//   rbx r12 r13       with library calls: rdi, rsi, rdx, kept across them
-//                     (saved and restored, with rbp for the frame)
+//   rbx r12 r13 r14   with library calls: rdi, rsi, rdx (and a step
+//                     code's rcx), kept across them (saved and restored,
+//                     with rbp for the frame)
 
 #include <array>
 #include <cstdint>
@@ -114,6 +115,16 @@ private:
 //
 // The code is a C function, void(cur, records, cells, count, h):
 //   rdi cur, rsi the first record, rdx storage.Cells(), rcx count >= 1, xmm0 h
+// Inside, as the stage code's, and:
+//   rdi, rsi, rcx     the record the step starts from, its own record, the
+//                     steps to go (rbx, r12, r14 with library calls)
+//   xmm1..xmm7,       without library calls, from xmm1 on: the y each step
+//   xmm15 down        starts from, the stage's y the formulas read, the
+//                     slopes, fj read later, h and the sums, as far as the
+//                     registers go beside the stack's slots from xmm9
+//   xmm1..xmm7        with library calls: y1..y7 of the stage, read there
+//                     until its first call, and the slopes of the formulas
+//                     from the last calling one on
 class StepCode {
 public:
     static constexpr int kHalfXDouble = kMaxEquations + 1;
