@@ -375,7 +375,8 @@ struct RunOutcome {
     double x = 0.0, y1 = 0.0;
 };
 
-// Every step's row while there are at most kMaxReturn, else 50 of them.
+// A row for each step up to kMaxReturn steps, else kMaxReturn rows; row 1
+// holds 42 until the run writes its rows.
 RunOutcome Solved(const TypedSystem& system, int numEq, const TStateVector& init, double upper, int steps)
 {
     RunOutcome out;
