@@ -184,8 +184,11 @@ std::vector<FormulaStep> Folded(const std::vector<FormulaStep>& steps)
 struct StageSteps {
     std::array<std::vector<FormulaStep>, kMaxEquations> steps; // [eq - 1], empty for an absent formula
     std::uint32_t readFound = 0;                                // bit j: some formula reads fj
+    std::uint32_t readState = 0;                                // bit i: some formula reads x (0) or yi
     bool calls = false;                                         // some step calls the library
     int last = 0;                                               // the last equation with a formula
+    int depth = 0;                                              // the most stack slots a formula uses
+    int lastCaller = 0;                                         // the last equation whose formula calls
 };
 
 StageSteps Prepared(const StageCode::Programs& programs)
@@ -196,20 +199,29 @@ StageSteps Prepared(const StageCode::Programs& programs)
         out.steps[i] = Folded(programs[i]->steps);
         out.last = static_cast<int>(i) + 1;
         for (const FormulaStep& step : out.steps[i]) {
-            out.calls = out.calls || Calls(step);
+            if (Calls(step)) {
+                out.calls = true;
+                out.lastCaller = static_cast<int>(i) + 1;
+            }
             if (step.op == FormulaOp::Found) out.readFound |= 1u << step.arg;
+            if (step.op == FormulaOp::State) out.readState |= 1u << step.arg;
+            out.depth = std::max(out.depth, step.depth + 1);
         }
     }
     return out;
 }
 
 // Where the code keeps what lives across the formulas: 0 for memory (h in
-// the storage's h cell, a slope in the slopes, fj in the storage).
+// the storage's h cell, a slope in the slopes or a step's slope cells, fj in
+// the storage, a step's stage state and sums in their cells).
 struct RegisterPlan {
     int h = 0;
     std::array<int, kMaxEquations + 1> slope{};
     std::array<int, kMaxEquations + 1> found{};
-    int stackRegisters = kRegisters; // stack slots 0.. in xmm9 and on
+    std::array<int, kMaxEquations + 1> start{}; // a step's y1..y10 it starts from, kept from step to step
+    std::array<int, kMaxEquations + 1> state{}; // a step's y1..y10 of the stage
+    std::array<int, kMaxEquations + 1> sum{};   // a step's k1 + 2 k2 + ... so far
+    int stackRegisters = kRegisters;            // stack slots 0.. in xmm9 and on
 };
 
 // With calls every register is lost at each call: only the stack has
@@ -235,6 +247,49 @@ RegisterPlan PlanWithoutCalls(const StageCode::Programs& programs, std::uint32_t
     return plan;
 }
 
+// With calls the steps keep y1..y7 of each stage in xmm1..xmm7 as well as
+// in their cells (the first stage's in the record the step starts from),
+// read there until the stage's first call, and the slopes from the last
+// calling formula on in the same registers, which no call clobbers before
+// the stage's end.
+RegisterPlan StepPlanWithCalls(const StageSteps& prepared, int numEq)
+{
+    RegisterPlan plan;
+    for (int i = 1; i <= std::min(numEq, 7); ++i) {
+        plan.state[static_cast<std::size_t>(i)] = i;
+        if (i >= prepared.lastCaller) plan.slope[static_cast<std::size_t>(i)] = i;
+    }
+    return plan;
+}
+
+// Without calls the steps keep in registers, as far as they go: the stack's
+// top slots, then what carries one step or stage to the next (the y a step
+// starts from, the y the formulas read, the slopes, the fj read later), then
+// h and the sums, which memory serves as well: nothing waits for their loads.
+RegisterPlan StepPlanWithoutCalls(const StageSteps& prepared, int numEq)
+{
+    constexpr int kFree = 14; // all but the scratch xmm0 and xmm8
+    const auto bit = [](std::uint32_t bits, int i) { return ((bits >> i) & 1u) != 0; };
+    int chain = 0;
+    for (int i = 1; i <= numEq; ++i) chain += 2 + (bit(prepared.readState, i) ? 1 : 0) + (bit(prepared.readFound, i) ? 1 : 0);
+    RegisterPlan plan;
+    plan.stackRegisters = std::min({prepared.depth, kRegisters, std::max(3, kFree - chain)});
+    std::vector<int> free;
+    for (int r = 1; r <= 7; ++r) free.push_back(r);
+    for (int r = 15; r >= 9 + plan.stackRegisters; --r) free.push_back(r);
+    std::size_t used = 0;
+    const auto take = [&] { return used < free.size() ? free[used++] : 0; };
+    for (int i = 1; i <= numEq; ++i) plan.start[static_cast<std::size_t>(i)] = take();
+    for (int i = 1; i <= numEq; ++i)
+        if (bit(prepared.readState, i)) plan.state[static_cast<std::size_t>(i)] = take();
+    for (int i = 1; i <= numEq; ++i) plan.slope[static_cast<std::size_t>(i)] = take();
+    for (int j = 1; j < numEq; ++j)
+        if (bit(prepared.readFound, j)) plan.found[static_cast<std::size_t>(j)] = take();
+    plan.h = take();
+    for (int i = 1; i <= numEq; ++i) plan.sum[static_cast<std::size_t>(i)] = take();
+    return plan;
+}
+
 class Emitter : public CodeGenerator {
 public:
     Emitter(std::size_t size, Allocator* pages) : CodeGenerator(size, DontSetProtectRWE, pages) {}
@@ -245,14 +300,40 @@ public:
         calls_ = prepared.calls;
         plan_ = calls_ ? PlanWithCalls() : PlanWithoutCalls(programs, prepared.readFound);
         Enter();
+        for (int i = 0; i <= kMaxEquations; ++i)
+            stateHome_[static_cast<std::size_t>(i)] = StateAt(i);
+        stateAt_ = stateHome_;
+        for (int i = 0; i <= kStateInRegisters; ++i) stateAt_[static_cast<std::size_t>(i)] = Xmm(1 + i);
         const int inPlace = Formulas(prepared);
         ReturnSlopes(programs, inPlace);
         Leave();
-        align(8);
-        for (auto& [bits, label] : pool_) {
-            L(label);
-            dq(bits);
+        Constants();
+    }
+
+    // Whole steps of numEq equations, one after another: four stages, each
+    // followed by the sums of the slopes and the next stage's state, the
+    // last by the step's state, written to its record, from which the next
+    // step starts.
+    void Steps(const StageCode::Programs& programs, int numEq)
+    {
+        const StageSteps prepared = Prepared(programs);
+        calls_ = prepared.calls;
+        numEq_ = numEq;
+        plan_ = calls_ ? StepPlanWithCalls(prepared, numEq) : StepPlanWithoutCalls(prepared, numEq);
+        EnterSteps();
+        Label step;
+        L(step);
+        for (int stage = 1; stage <= 4; ++stage) {
+            PlaceStage(stage);
+            StepFormulas(prepared);
+            EndStage(stage, prepared.readState);
         }
+        mov(state_, out_);
+        add(out_, static_cast<std::uint32_t>(8 * StepCode::kRecordDoubles));
+        dec(count_);
+        jnz(step, T_NEAR);
+        Leave();
+        Constants();
     }
 
 private:
@@ -264,27 +345,180 @@ private:
             movapd(Xmm(plan_.h), xmm0); // nothing is called: the arguments stay where they came
             return;
         }
-        // The caller's stack may be at any alignment: calls find it 16-byte
-        // aligned. The arguments move to registers that calls keep.
+        Frame();
+        movsd(H(), xmm0);
+    }
+
+    // The caller's stack may be at any alignment: calls find it 16-byte
+    // aligned. The arguments move to registers that calls keep.
+    void Frame()
+    {
         push(rbp);
         mov(rbp, rsp);
         push(rbx);
         push(r12);
         push(r13);
+        push(r14);
         and_(rsp, -16);
         mov(rbx, rdi);
         mov(r12, rsi);
         mov(r13, rdx);
+        mov(r14, rcx);
         state_ = rbx;
-        slopes_ = r12;
+        out_ = r12;
         cells_ = r13;
-        movsd(H(), xmm0);
+        count_ = r14;
+    }
+
+    // h to its place, and the first step's y where each step's end leaves
+    // them (see FirstStageY).
+    void EnterSteps()
+    {
+        if (calls_) Frame();
+        if (plan_.h) movapd(Xmm(plan_.h), xmm0);
+        else movsd(H(), xmm0);
+        for (int i = 1; i <= numEq_; ++i)
+            if (const int reg = FirstStageY(i)) movsd(Xmm(reg), StateAt(i));
+    }
+
+    // The register in which a step's end leaves y_i for the next step's
+    // first stage, or 0: the one kept from step to step, else the stage
+    // state's (with calls, read there until the first stage's first call).
+    int FirstStageY(int i) const
+    {
+        const auto at = static_cast<std::size_t>(i);
+        return plan_.start[at] ? plan_.start[at] : plan_.state[at];
+    }
+
+    // y_i of the state the step starts from: kept in a register from step
+    // to step, or in memory, in the last step's record.
+    Slot Start(int i) const
+    {
+        const int reg = plan_.start[static_cast<std::size_t>(i)];
+        return reg ? Slot{Xmm(reg)} : Slot{StateAt(i)};
+    }
+
+    // Where this stage's formulas read x and y1..y10: the state the step
+    // starts from in the first stage, then the stage's own x and y1..y(numEq),
+    // the rest as they start.
+    void PlaceStage(int stage)
+    {
+        using S = FormulaStorage;
+        constexpr int kHalfX = 8 * StepCode::kHalfXDouble;
+        stateHome_[0] = stage == 1 ? StateAt(0) : stage < 4 ? qword[out_ + kHalfX] : qword[out_];
+        for (int i = 1; i <= kMaxEquations; ++i)
+            stateHome_[static_cast<std::size_t>(i)] = stage == 1 || i > numEq_ ? StateAt(i) : Cell(S::kStageCell + i);
+        stateAt_ = stateHome_;
+        for (int i = 1; i <= numEq_; ++i) {
+            const int reg = stage == 1 ? FirstStageY(i) : plan_.state[static_cast<std::size_t>(i)];
+            if (reg) stateAt_[static_cast<std::size_t>(i)] = Xmm(reg);
+        }
+    }
+
+    // A step's slope of equation i, where the plan keeps it.
+    Slot StepSlope(int i) const
+    {
+        const int reg = plan_.slope[static_cast<std::size_t>(i)];
+        return reg ? Slot{Xmm(reg)} : Slot{Cell(FormulaStorage::kSlopeCell + i)};
+    }
+
+    // Each formula in order, its f kept where later ones read it, and h * f
+    // as its slope; an absent formula's slope is h * 0, a zero of h's sign.
+    void StepFormulas(const StageSteps& prepared)
+    {
+        for (int eq = 1; eq <= numEq_; ++eq) {
+            const std::vector<FormulaStep>& steps = prepared.steps[static_cast<std::size_t>(eq - 1)];
+            const Slot slope = StepSlope(eq);
+            const Xmm* reg = std::get_if<Xmm>(&slope);
+            const Xmm k = reg ? *reg : xmm0;
+            if (steps.empty()) {
+                LoadH(k);
+                mulsd(k, Const(0.0));
+            } else {
+                Formula(steps);
+                const Xmm result = Xmm(stackBase_);
+                KeepFound(eq, prepared.readFound, result);
+                LoadH(k);
+                mulsd(k, result);
+            }
+            if (!reg) movsd(std::get<Address>(slope), k);
+        }
+    }
+
+    // After a stage's formulas, for each component: the sum of the slopes
+    // so far, then the next stage's y, or after the last stage the next
+    // state; rk4.h's operations in its order.
+    void EndStage(int stage, std::uint32_t readState)
+    {
+        for (int i = 1; i <= numEq_; ++i) {
+            const Slot k = StepSlope(i);
+            Sum(i, stage, k);
+            if (stage < 4) NextStageState(i, stage, k, ((readState >> i) & 1u) != 0);
+        }
+    }
+
+    // k1, then + 2 k2, + 2 k3, and (+ k4) / 6 added to the state.
+    void Sum(int i, int stage, const Slot& k)
+    {
+        const int reg = plan_.sum[static_cast<std::size_t>(i)];
+        const Address cell = Cell(FormulaStorage::kSumCell + i);
+        const Xmm sum = reg ? Xmm(reg) : scratch_;
+        if (stage == 1) {
+            Load(sum, k);
+            if (!reg) movsd(cell, sum);
+            return;
+        }
+        if (!reg) movsd(sum, cell);
+        if (stage < 4) {
+            Load(xmm0, k);
+            mulsd(xmm0, Const(2.0));
+            addsd(sum, xmm0);
+            if (!reg) movsd(cell, sum);
+            return;
+        }
+        std::visit([&](const auto& o) { addsd(sum, o); }, k);
+        divsd(sum, Const(6.0));
+        const int next = FirstStageY(i); // k_i, which may be there, is added
+        const Xmm y = next ? Xmm(next) : xmm0;
+        Load(y, Start(i));
+        addsd(y, sum);
+        movsd(qword[out_ + 8 * i], y);
+    }
+
+    // y + 0.5 k after the first two stages, y + k after the third; made
+    // for its flags even where no formula reads it. Its cell is where a
+    // call leaves it.
+    void NextStageState(int i, int stage, const Slot& k, bool read)
+    {
+        const int reg = plan_.state[static_cast<std::size_t>(i)];
+        const Xmm y = reg ? Xmm(reg) : xmm0;
+        Load(scratch_, k); // k may be in y's register
+        if (stage < 3) mulsd(scratch_, Const(0.5));
+        Load(y, Start(i));
+        addsd(y, scratch_);
+        if (read && (!reg || calls_)) movsd(Cell(FormulaStorage::kStageCell + i), y);
+    }
+
+    void KeepFound(int eq, std::uint32_t readFound, const Xmm& f)
+    {
+        if (const int found = plan_.found[static_cast<std::size_t>(eq)]) movapd(Xmm(found), f);
+        else if (readFound & (1u << eq)) movsd(Found(eq), f);
+    }
+
+    void Constants()
+    {
+        align(8);
+        for (auto& [bits, label] : pool_) {
+            L(label);
+            dq(bits);
+        }
     }
 
     void Leave()
     {
         if (calls_) {
-            lea(rsp, ptr[rbp - 24]);
+            lea(rsp, ptr[rbp - 32]);
+            pop(r14);
             pop(r13);
             pop(r12);
             pop(rbx);
@@ -304,10 +538,8 @@ private:
             if (steps.empty()) continue;
             Formula(steps);
             const Xmm result = Xmm(stackBase_);
-            const int found = plan_.found[static_cast<std::size_t>(eq)];
             const int slope = plan_.slope[static_cast<std::size_t>(eq)];
-            if (found) movapd(Xmm(found), result);
-            else if (prepared.readFound & (1u << eq)) movsd(Found(eq), result);
+            KeepFound(eq, prepared.readFound, result);
             // The last one in its return register (nothing below xmm10 is
             // needed after it), unless that holds f itself.
             if (eq == prepared.last && eq - 1 != result.getIdx()) {
@@ -352,8 +584,9 @@ private:
     Address Home(int d) const { return qword[cells_ + 8 * (FormulaStorage::kStackCell + d)]; }
     Address Found(int j) const { return qword[cells_ + 8 * j]; }
     Address H() const { return qword[cells_ + 8 * FormulaStorage::kStepCell]; }
-    Address Slope(int eq) const { return qword[slopes_ + 8 * eq]; }
+    Address Slope(int eq) const { return qword[out_ + 8 * eq]; }
     Address StateAt(int i) const { return qword[state_ + 8 * i]; }
+    Address Cell(int c) const { return qword[cells_ + 8 * c]; }
     void LoadH(const Xmm& x)
     {
         if (plan_.h) movapd(x, Xmm(plan_.h));
@@ -369,9 +602,7 @@ private:
     Slot PushedValue(const FormulaStep& s)
     {
         switch (s.op) {
-        case FormulaOp::State:
-            if (stateInRegisters_ && s.arg <= kStateInRegisters) return Xmm(1 + s.arg);
-            return StateAt(s.arg);
+        case FormulaOp::State: return stateAt_[static_cast<std::size_t>(s.arg)];
         case FormulaOp::Found:
             if (const int reg = plan_.found[static_cast<std::size_t>(s.arg)]) return Xmm(reg);
             return Found(s.arg);
@@ -496,6 +727,10 @@ private:
         call(rax);
     }
 
+    // A call keeps no xmm register: the state is read from memory after it,
+    // and for all that follows (jumps only go forwards).
+    void StateToMemory() { stateAt_ = stateHome_; }
+
     // Every register slot below `below` to its home, or back.
     void Spill(int below)
     {
@@ -512,7 +747,7 @@ private:
         Spill(first);
         for (int i = 0; i < argc; ++i) Load(Xmm(i), first + i);
         CallAddress(fn);
-        stateInRegisters_ = false; // and for all that follows: jumps only go forwards
+        StateToMemory();
         Store(first, xmm0);
         Reload(first);
     }
@@ -524,7 +759,7 @@ private:
         lea(rdi, Home(first));
         mov(esi, argc);
         CallAddress(fn);
-        stateInRegisters_ = false; // and for all that follows: jumps only go forwards
+        StateToMemory();
         Store(first, xmm0);
         Reload(first);
     }
@@ -674,11 +909,16 @@ private:
     const FormulaStep* pending_ = nullptr;
     std::map<std::uint64_t, Label> pool_;
     bool calls_ = false;         // some formula calls the library
+    int numEq_ = 0;              // a step's equations
     RegisterPlan plan_;
-    Reg64 state_ = rdi, slopes_ = rsi, cells_ = rdx; // the arguments, or where calls keep them
+    // The arguments, or where calls keep them: the state read; a stage's
+    // slopes or a step's record; the storage's cells; the steps to go.
+    Reg64 state_ = rdi, out_ = rsi, cells_ = rdx, count_ = rcx;
     static constexpr int stackBase_ = 9; // stack slot d lives in xmm(stackBase_ + d) while d < plan_.stackRegisters
     const Xmm scratch_ = xmm8;           // besides xmm0
-    bool stateInRegisters_ = true;       // no call yet: x and y1..y6 are where they came
+    // Where each of x, y1..y10 is read from now, and its place in memory,
+    // where a call leaves it.
+    std::array<Slot, kMaxEquations + 1> stateAt_{}, stateHome_{};
 };
 
 bool Generatable(const StageCode::Programs& programs, std::size_t& bound)
@@ -696,40 +936,83 @@ bool Generatable(const StageCode::Programs& programs, std::size_t& bound)
     return true;
 }
 
-} // namespace
+// A step's bytes at most: four stages, and each component's sums and next
+// stage state after each.
+std::size_t StepCodeBound(std::size_t stageBound) { return 4 * stageBound + 4 * 128 * kMaxEquations; }
 
-struct StageCode::Impl {
+// Code and the pages it lives in.
+struct CodeBuffer {
     CodePages pages; // outlives the code below, which frees into it
     Emitter code;
-    Impl(std::size_t size) : code(size, &pages) {}
+    explicit CodeBuffer(std::size_t size) : code(size, &pages) {}
+};
+
+// The code emit() wrote into a new Buffer (a CodeBuffer), made read and
+// execute; null where it cannot be.
+template <class Buffer, class Code, class Emit>
+std::pair<std::unique_ptr<Buffer>, Code> Made(std::size_t bound, Emit emit)
+{
+    try {
+        auto buffer = std::make_unique<Buffer>(bound);
+        emit(buffer->code);
+        buffer->code.ready();
+        if (!buffer->code.setProtectModeRE(false)) return {};
+        const Code code = buffer->code.template getCode<Code>();
+        return {std::move(buffer), code};
+    } catch (const Xbyak::Error&) {
+        return {}; // no memory, no such pages, or the code did not fit: the walk runs instead
+    }
+}
+
+} // namespace
+
+struct StageCode::Impl : CodeBuffer {
+    using CodeBuffer::CodeBuffer;
+};
+
+struct StepCode::Impl : CodeBuffer {
+    using CodeBuffer::CodeBuffer;
 };
 
 std::unique_ptr<const StageCode> StageCode::Generate(const Programs& programs)
 {
     std::size_t bound = 0;
     if (!Generatable(programs, bound)) return nullptr;
-    try {
-        auto impl = std::make_unique<Impl>(bound);
-        impl->code.Stage(programs);
-        impl->code.ready();
-        if (!impl->code.setProtectModeRE(false)) return nullptr;
-        const Code code = impl->code.getCode<Code>();
-        return std::unique_ptr<const StageCode>(new StageCode(std::move(impl), code));
-    } catch (const Xbyak::Error&) {
-        return nullptr; // no memory, no such pages, or the code did not fit: the walk runs instead
-    }
+    auto [impl, code] = Made<Impl, Code>(bound, [&](Emitter& e) { e.Stage(programs); });
+    if (!impl) return nullptr;
+    return std::unique_ptr<const StageCode>(new StageCode(std::move(impl), code));
+}
+
+std::unique_ptr<const StepCode> StepCode::Generate(const StageCode::Programs& programs, int numEq)
+{
+    std::size_t bound = 0;
+    if (numEq < 1 || numEq > kMaxEquations || !Generatable(programs, bound)) return nullptr;
+    for (std::size_t i = static_cast<std::size_t>(numEq); i < programs.size(); ++i)
+        if (programs[i]) return nullptr;
+    auto [impl, code] = Made<Impl, Code>(StepCodeBound(bound), [&](Emitter& e) { e.Steps(programs, numEq); });
+    if (!impl) return nullptr;
+    return std::unique_ptr<const StepCode>(new StepCode(std::move(impl), code, numEq));
 }
 
 #else
 
 struct StageCode::Impl {};
+struct StepCode::Impl {};
 
 std::unique_ptr<const StageCode> StageCode::Generate(const Programs&) { return nullptr; }
+std::unique_ptr<const StepCode> StepCode::Generate(const StageCode::Programs&, int) { return nullptr; }
 
 #endif
 
 StageCode::StageCode(std::unique_ptr<Impl> impl, Code code) : impl_(std::move(impl)), code_(code) {}
 
 StageCode::~StageCode() = default;
+
+StepCode::StepCode(std::unique_ptr<Impl> impl, Code code, int numEq)
+    : impl_(std::move(impl)), code_(code), numEq_(numEq)
+{
+}
+
+StepCode::~StepCode() = default;
 
 } // namespace odesolve

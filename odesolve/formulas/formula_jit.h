@@ -35,10 +35,12 @@
 //                     the storage; without library calls the top ones
 //                     hold h, k1, k2, fj read later and other slopes
 //                     (PlanWithoutCalls), at most six
-//   rbx r12 r13       with library calls: rdi, rsi, rdx, kept across them
-//                     (saved and restored, with rbp for the frame)
+//   rbx r12 r13 r14   with library calls: rdi, rsi, rdx (and a step
+//                     code's rcx), kept across them (saved and restored,
+//                     with rbp for the frame)
 
 #include <array>
+#include <cstdint>
 #include <memory>
 
 namespace odesolve {
@@ -95,6 +97,60 @@ private:
     StageCode(std::unique_ptr<Impl> impl, Code code);
     std::unique_ptr<Impl> impl_;
     Code code_;
+};
+
+// Whole RK4 steps of numEq equations as machine code, one after another:
+// each four stages as StageCode's and the update of rk4.h's Rk4Step, each
+// component's values the same IEEE operations in the same order, so the
+// same bits and the same flags. Without library calls the y a step starts
+// from, the stage state, the slopes and their sums stay in registers from
+// stage to stage and from step to step (StepPlanWithoutCalls); with them,
+// in the records and the storage's step cells.
+//
+// Each step has a record of kRecordDoubles: its state (x, y1..y10), then
+// the x of its middle stages, x + h / 2. The caller writes x and that
+// middle x, and keeps y(numEq + 1)..y10 those of the first state; the code
+// writes y1..y(numEq). A step starts from the record before it (the first
+// from `cur`).
+//
+// The code is a C function, void(cur, records, cells, count, h):
+//   rdi cur, rsi the first record, rdx storage.Cells(), rcx count >= 1, xmm0 h
+// Inside, as the stage code's, and:
+//   rdi, rsi, rcx     the record the step starts from, its own record, the
+//                     steps to go (rbx, r12, r14 with library calls)
+//   xmm1..xmm7,       without library calls, from xmm1 on: the y each step
+//   xmm15 down        starts from, the stage's y the formulas read, the
+//                     slopes, fj read later, h and the sums, as far as the
+//                     registers go beside the stack's slots from xmm9
+//   xmm1..xmm7        with library calls: y1..y7 of the stage, read there
+//                     until its first call, and the slopes of the formulas
+//                     from the last calling one on
+class StepCode {
+public:
+    static constexpr int kHalfXDouble = kMaxEquations + 1;
+    static constexpr int kRecordDoubles = kHalfXDouble + 1;
+
+    // Null where no code can be made, as StageCode's, or where a formula
+    // above numEq is present: the steps would not evaluate it.
+    static std::unique_ptr<const StepCode> Generate(const StageCode::Programs& programs, int numEq);
+    ~StepCode();
+    StepCode(const StepCode&) = delete;
+    StepCode& operator=(const StepCode&) = delete;
+
+    int NumEq() const { return numEq_; }
+    // count steps of h from cur, into records[0 .. count - 1] as above.
+    void Run(const TStateVector& cur, double* records, std::int64_t count, double h, FormulaStorage& storage) const
+    {
+        code_(cur.data(), records, storage.Cells(), count, h);
+    }
+
+private:
+    struct Impl;
+    using Code = void (*)(const double*, double*, double*, std::int64_t, double);
+    StepCode(std::unique_ptr<Impl> impl, Code code, int numEq);
+    std::unique_ptr<Impl> impl_;
+    Code code_;
+    int numEq_;
 };
 
 } // namespace odesolve

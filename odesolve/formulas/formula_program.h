@@ -70,12 +70,16 @@ struct FormulaProgram {
 
 // A run's own storage: the value of each equation at the current stage
 // (cells[1..10]), the run's parameter values and the evaluation stack; the
-// generated code keeps h there too.
+// generated code keeps h there too, and generated steps what does not fit
+// their registers: a stage's state, its slopes and their sums.
 class FormulaStorage {
 public:
     static constexpr int kStepCell = kMaxEquations + 1;
     static constexpr int kParameterCell = kMaxEquations + 2;
-    static constexpr int kStackCell = kParameterCell + kMaxParameters;
+    static constexpr int kStageCell = kParameterCell + kMaxParameters; // [1..10]: a stage's y1..y10
+    static constexpr int kSlopeCell = kStageCell + kMaxEquations + 1;  // [1..10]: a stage's k
+    static constexpr int kSumCell = kSlopeCell + kMaxEquations + 1;    // [1..10]: k1 + 2 k2 + ...
+    static constexpr int kStackCell = kSumCell + kMaxEquations + 1;
     explicit FormulaStorage(int depth) : cells_(static_cast<std::size_t>(kStackCell + depth + 1), 0.0) {}
     FormulaStorage(int depth, const TParameterValues& parameters) : FormulaStorage(depth)
     {

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <iostream>
@@ -549,6 +550,7 @@ TypedSystem::TypedSystem(const TEquationTexts& texts, const std::string& sep, in
         StageCode::Programs programs{};
         for (std::size_t i = 0; i < programs.size(); ++i) programs[i] = programs_[i].get();
         code_ = StageCode::Generate(programs);
+        if (code_) stepCode_ = StepCode::Generate(programs, numEq);
     }
 }
 
@@ -590,6 +592,16 @@ struct TypedSystem::StageEval {
             }
         }
         Walk<A>(v, h, k);
+    }
+
+    // Whole steps in the plain arithmetic as generated code, where there
+    // is code for this count of equations.
+    bool StepsWhole(int numEq) const { return system.stepCode_ && system.stepCode_->NumEq() == numEq; }
+    void WholeSteps(const TStateVector& cur, StepRecord* records, std::int64_t count, double h) const
+    {
+        static_assert(sizeof(StepRecord) == sizeof(double) * StepCode::kRecordDoubles
+                      && offsetof(StepRecord, xHalf) == sizeof(double) * StepCode::kHalfXDouble);
+        system.stepCode_->Run(cur, records->state.data(), count, h, storage);
     }
 
     // Apart, so that the generated code's call stays small enough to inline.

@@ -49,6 +49,7 @@ std::string FormulaHelp(const std::string& decimalSeparator);
 
 struct FormulaProgram;
 class StageCode;
+class StepCode;
 
 class TypedSystem {
 public:
@@ -83,6 +84,8 @@ public:
 
     // Whether the formulas run as generated code.
     bool RunsGeneratedCode() const { return code_ != nullptr; }
+    // Whether a run of NumEq() equations makes each whole step in generated code.
+    bool RunsGeneratedSteps() const { return stepCode_ != nullptr; }
     // What the formulas were checked for.
     const TEquationTexts& Formulas() const { return formulas_; }
     int NumEq() const { return numEq_; }
@@ -138,6 +141,7 @@ private:
     // [i - 1]: equation i's program, null for an absent formula (0).
     std::array<std::unique_ptr<const FormulaProgram>, kMaxEquations> programs_;
     std::unique_ptr<const StageCode> code_;
+    std::unique_ptr<const StepCode> stepCode_; // a whole step of NumEq() equations
     int depth_ = 0;             // the deepest program's stack
     bool callsLibrary_ = false; // some formula calls a library function
 };

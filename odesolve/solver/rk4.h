@@ -35,6 +35,26 @@ concept Evaluator = requires(const E& e, const TStateVector& v, double h, TSlope
     e.template EvalDerivatives<platform::fp::CheckedArith>(v, h, k);
 };
 
+// A step made by an evaluator of whole steps: x and y1..y10 after it, and
+// the x of its middle stages.
+struct StepRecord {
+    std::array<double, kMaxEquations + 1> state;
+    double xHalf;
+};
+
+// An evaluator may make steps in the plain arithmetic itself, many at once,
+// for some counts of equations: StepsWhole(numEq) says where, and
+// WholeSteps(cur, records, count, h) makes count steps of h, the first from
+// cur and each next from the one before, each component by Rk4Step's
+// operations in its order, raising the same flags. Each record comes with
+// its step's x and middle x and y(numEq + 1)..y10 as in cur; the steps
+// write y1..y(numEq).
+template <class Eval>
+concept MakesWholeSteps = requires(const Eval& e, const TStateVector& v, StepRecord* r, std::int64_t m, double h) {
+    { e.StepsWhole(1) } -> std::convertible_to<bool>;
+    e.WholeSteps(v, r, m, h);
+};
+
 // An observer is handed every state of a run in step order, step 0 included.
 template <class O>
 concept StateObserver = std::invocable<O&, std::int64_t, const TStateVector&>;
@@ -303,6 +323,8 @@ template <class Eval, class Count, class XRule>
 // StepsPerFlagTest), before the run control is asked and at the end: a block that raised one is
 // stepped again from its start, testing each step, and the first faulting
 // step is replayed operation by operation, which throws the first fault.
+// An evaluator that makes whole steps (MakesWholeSteps) makes each block's
+// at once.
 // The states of a block that faults have been observed by then: the
 // observer keeps nothing of a run that fails. Call inside a
 // platform::fp::FaultScope.
@@ -334,6 +356,47 @@ void IntegrateFixed(const TStateVector& init, Count numEq, double h, double uppe
     };
     observe(0, *cur);
     std::int64_t untilCheck = control.Stretch();
+    if constexpr (kBlock > 1 && MakesWholeSteps<Eval>) {
+        if (eval.StepsWhole(numEq())) {
+            // The evaluator's steps, as many at once as reach the next test
+            // of the flags or turn of the control, their states then
+            // observed in order.
+            std::array<StepRecord, kBlock> made;
+            for (StepRecord& r : made) std::copy_n(init.begin(), r.state.size(), r.state.begin());
+            for (std::int64_t n = 1; n <= numIntervals;) {
+                std::int64_t count = std::min(untilTest, numIntervals - n + 1);
+                if constexpr (Control::kActive) count = std::min(count, untilCheck);
+                double x = (*cur)[0];
+                for (std::int64_t j = 0; j < count; ++j) {
+                    StepRecord& r = made[static_cast<std::size_t>(j)];
+                    r.xHalf = PlainArith::Add(x, half);
+                    x = r.state[0] = xs.template At<PlainArith>(n + j, x);
+                }
+                eval.WholeSteps(*cur, made.data(), count, h);
+                for (std::int64_t j = 0; j < count; ++j) {
+                    const StepRecord& r = made[static_cast<std::size_t>(j)];
+                    (*cur)[0] = r.state[0];
+                    numEq.ForEach([&](int i) { (*cur)[static_cast<std::size_t>(i)] = r.state[static_cast<std::size_t>(i)]; });
+                    observe(n + j, *cur);
+                }
+                n += count;
+                untilTest -= count;
+                if (untilTest == 0) test(n - 1);
+                if constexpr (Control::kActive) {
+                    untilCheck -= count;
+                    if (untilCheck == 0) {
+                        test(n - 1);
+                        const bool goOn = control.Continue(n - 1, numIntervals);
+                        ClearFaults(); // whatever the caller's code raised is not the run's
+                        if (!goOn) throw SolveCancelled();
+                        untilCheck = control.Stretch();
+                    }
+                }
+            }
+            test(numIntervals);
+            return;
+        }
+    }
     for (std::int64_t n = 1; n <= numIntervals; ++n) {
         Rk4Step<PlainArith>(*cur, *next, w, h, half, xs, n, numEq, eval);
         Publish(next);

@@ -13,6 +13,7 @@
 #include <muParser.h>
 
 #include <cfenv>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -330,6 +331,157 @@ INSTANTIATE_TEST_SUITE_P(Table, FaultPlace, ::testing::Values(
     // f1, not a value left from another stage.
     WhereCase{"found_value_in_replay", System({"x", "1 / (f1 - 0.5)"}), 2, 0.5, 0.5},
     WhereCase{"found_value_in_replay_with_calls", System({"x + sin(0)", "1 / (f1 - 0.5)"}), 2, 0.5, 0.5}));
+
+// A whole step as generated code, for a few counts of equations, with and
+// without library calls. y1' = x from 0 in steps of 1/8 keeps every stage's
+// x and y1 exact: from x, with y1 = x^2 / 2, the stages have y1 + x / 16,
+// y1 + (x + 1/16) / 16 and y1 + (x + 1/16) / 8. A trap in the last
+// equation, at one stage's x and y1 only, faults in that stage alone.
+struct StepCase {
+    int numEq;
+    bool calls;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.numEq << (c.calls ? " with calls" : ""); }
+
+class WholeStep : public ::testing::TestWithParam<StepCase> {};
+
+// Equations 2..numEq read their own y and the f before them; the trap is
+// added to the last.
+TEquationTexts StepSystem(const StepCase& c, const std::string& trap)
+{
+    TEquationTexts t;
+    t.fill("0");
+    t[0] = c.calls ? "x + sin(y1) * 0" : "x";
+    for (int i = 2; i <= c.numEq; ++i) {
+        const std::string y = Named("y", i);
+        t[static_cast<std::size_t>(i - 1)] = (c.calls ? "sin(" + y + ")" : y) + " * 0.25 - " + Named("f", i - 1) + " * 0.125";
+    }
+    t[static_cast<std::size_t>(c.numEq - 1)] += " + (" + trap + " ? 1 / 0 : 0)";
+    return t;
+}
+
+std::string Exactly(double v)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    return text;
+}
+
+struct RunOutcome {
+    TSolutionMatrix rows{};
+    std::string message; // empty: no fault
+    int equation = 0, component = -1;
+    double x = 0.0, y1 = 0.0;
+};
+
+// A row for each step up to kMaxReturn steps, else kMaxReturn rows; row 1
+// holds 42 until the run writes its rows.
+RunOutcome Solved(const TypedSystem& system, int numEq, const TStateVector& init, double upper, int steps)
+{
+    RunOutcome out;
+    out.rows[1][1] = 42.0;
+    std::uint8_t code = 0xFF;
+    try {
+        system.SolveRK4(numEq, init, std::min(steps, kMaxReturn), 0.0, upper, steps, out.rows, code);
+        EXPECT_EQ(code, 0);
+    } catch (const FormulaFault& e) {
+        out.message = e.what();
+        out.equation = e.Equation();
+        out.x = e.X();
+        out.y1 = e.State()[1];
+    } catch (const StepFault& e) {
+        out.message = e.what();
+        out.component = e.Component();
+        out.x = e.X();
+    }
+    return out;
+}
+
+TEST_P(WholeStep, FaultsInEachStageAsTheWalk)
+{
+    const StepCase& c = GetParam();
+    const double x = 0.25, y1 = x * x / 2; // the step from x = 0.25
+    const double stageX[4] = {x, x + 0.0625, x + 0.0625, x + 0.125};
+    const double stageY1[4] = {y1, y1 + x / 16, y1 + (x + 0.0625) / 16, y1 + (x + 0.0625) / 8};
+    for (int stage = 0; stage < 4; ++stage) {
+        const TEquationTexts texts =
+            StepSystem(c, "x == " + Exactly(stageX[stage]) + " && y1 == " + Exactly(stageY1[stage]));
+        const TypedSystem generated(texts, ".", c.numEq);
+        const TypedSystem walked(texts, ".", c.numEq, Evaluation::Walk);
+#if defined(__x86_64__)
+        ASSERT_TRUE(generated.RunsGeneratedSteps());
+#endif
+        const RunOutcome ours = Solved(generated, c.numEq, TStateVector{}, 1.0, 8);
+        const RunOutcome walk = Solved(walked, c.numEq, TStateVector{}, 1.0, 8);
+        EXPECT_EQ(walk.equation, c.numEq) << "stage " << stage + 1;
+        EXPECT_EQ(walk.x, stageX[stage]);
+        EXPECT_EQ(walk.y1, stageY1[stage]);
+        EXPECT_EQ(ours.message, walk.message) << "stage " << stage + 1;
+        EXPECT_EQ(ours.equation, walk.equation);
+        EXPECT_TRUE(SameBits(ours.x, walk.x));
+        EXPECT_TRUE(SameBits(ours.y1, walk.y1));
+        EXPECT_EQ(ours.rows[1][1], 42.0) << "a run that faults writes no row";
+    }
+}
+
+// Over many blocks of steps: the same rows, or the same fault in a late
+// block, and a control's cancelling leaves the rows as they were.
+TEST_P(WholeStep, RunsTheWalksRows)
+{
+    const StepCase& c = GetParam();
+    TStateVector init{};
+    for (int i = 2; i <= kMaxEquations; ++i) init[static_cast<std::size_t>(i)] = 0.3 * i - 1;
+    for (const char* trap : {"x < 0", "x > 2.5"}) {
+        const TEquationTexts texts = StepSystem(c, trap);
+        const RunOutcome ours = Solved(TypedSystem(texts, ".", c.numEq), c.numEq, init, 3.0, 300);
+        const RunOutcome walk = Solved(TypedSystem(texts, ".", c.numEq, Evaluation::Walk), c.numEq, init, 3.0, 300);
+        EXPECT_EQ(ours.message, walk.message) << trap;
+        EXPECT_EQ(ours.equation, walk.equation);
+        EXPECT_TRUE(SameBits(ours.x, walk.x));
+        EXPECT_EQ(std::memcmp(&ours.rows, &walk.rows, sizeof ours.rows), 0);
+    }
+    const RunOutcome late = Solved(TypedSystem(StepSystem(c, "x > 2.5"), ".", c.numEq), c.numEq, init, 3.0, 300);
+    EXPECT_GT(late.x, 2.5);
+    EXPECT_LE(late.x, 2.51);
+
+    struct Cancelling : TRunControl {
+        bool Continue(std::int64_t, std::int64_t) override { return ++calls < 3; }
+        int calls = 0;
+    } control;
+    TSolutionMatrix rows{};
+    rows[1][1] = 42.0;
+    std::uint8_t code = 0;
+    EXPECT_THROW(TypedSystem(StepSystem(c, "x < 0"), ".", c.numEq).SolveRK4(c.numEq, init, 50, 0.0, 3.0, 300000, rows, code, &control),
+                 SolveCancelled);
+    EXPECT_EQ(control.calls, 3);
+    EXPECT_EQ(rows[1][1], 42.0);
+}
+
+// The step's own arithmetic faults as the walk's does, naming the
+// component: a stage's y + k / 2 beyond a double, and 2 k2 in the update.
+TEST_P(WholeStep, FaultsInTheStepsOwnArithmeticAsTheWalk)
+{
+    const StepCase& c = GetParam();
+    const auto last = static_cast<std::size_t>(c.numEq);
+    for (const auto& [slope, start] : {std::pair{"1e308", 1.7e308}, std::pair{"1.5e308", 0.0}}) {
+        TEquationTexts texts = StepSystem(c, "x < 0");
+        texts[last - 1] = c.calls ? std::string(slope) + " + sin(x) * 0" : slope;
+        TStateVector init{};
+        init[last] = start;
+        const RunOutcome ours = Solved(TypedSystem(texts, ".", c.numEq), c.numEq, init, 1.0, 1);
+        const RunOutcome walk = Solved(TypedSystem(texts, ".", c.numEq, Evaluation::Walk), c.numEq, init, 1.0, 1);
+        EXPECT_EQ(walk.component, c.numEq) << slope;
+        EXPECT_EQ(walk.message, "y" + std::to_string(c.numEq) + " at x = 0: " + platform::FloatFaultMessage(FloatFault::Overflow));
+        EXPECT_EQ(ours.message, walk.message) << slope;
+        EXPECT_EQ(ours.component, walk.component);
+        EXPECT_TRUE(SameBits(ours.x, walk.x));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WholeStep, ::testing::Values(
+    StepCase{1, false}, StepCase{2, false}, StepCase{3, false}, StepCase{4, false}, StepCase{10, false},
+    StepCase{1, true}, StepCase{2, true}, StepCase{3, true}, StepCase{4, true}, StepCase{10, true}));
 
 struct LogicCase {
     const char* formula;
