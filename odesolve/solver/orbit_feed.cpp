@@ -14,7 +14,7 @@ OrbitFeed::OrbitFeed(std::span<OrbitCoverage> orbits) : orbits_(orbits)
     width_ = components_.size();
     if (width_ == 0) return;
     chunkValues_ = std::max<std::size_t>(1, kChunkValues / width_) * width_;
-    values_.assign(kChunks * chunkValues_, 0.0);
+    values_.reset(new double[kChunks * chunkValues_]);
     at_ = chunk(0);
     end_ = at_ + chunkValues_;
     thread_ = std::thread([this] { cover(); });

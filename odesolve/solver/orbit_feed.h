@@ -9,6 +9,7 @@
 #include "odesolve/solver/orbit_coverage.h"
 
 #include <condition_variable>
+#include <memory>
 #include <cstddef>
 #include <mutex>
 #include <span>
@@ -43,7 +44,7 @@ private:
     static constexpr std::size_t kChunkValues = 65536;
     static constexpr std::size_t kChunks = 4;
 
-    double* chunk(std::size_t n) { return values_.data() + (n % kChunks) * chunkValues_; }
+    double* chunk(std::size_t n) { return values_.get() + (n % kChunks) * chunkValues_; }
     // Hands the current chunk to the thread; unless it is the last, waits
     // for a free one to go on in.
     void handOff(bool last);
@@ -53,7 +54,7 @@ private:
     std::size_t width_ = 0; // values a state
     std::vector<std::size_t> components_; // each orbit's across and up
     std::size_t chunkValues_ = 0; // a whole number of states
-    std::vector<double> values_;
+    std::unique_ptr<double[]> values_; // written before read: not cleared
     double* at_ = nullptr;
     double* end_ = nullptr;
 
