@@ -290,6 +290,7 @@ void TForm1::Button1Click()
 
     // Filled as the run goes; the plot keeps it only if the run succeeds.
     PlotTrace trace;
+    Chart->SettleLayout(); // the orbits are covered at the plot area's pixels
     trace.CoverOrbits(OrbitsToCover(*Chart, state_.NumEq));
     QElapsedTimer clock;
     clock.start();

@@ -19,6 +19,7 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -356,9 +357,48 @@ void SolutionChart::followPalette()
 
 void SolutionChart::resizeEvent(QResizeEvent* event)
 {
+    // Before the window first appears its size is not yet its own: the tab
+    // widget lays its pages out as it is shown, and the window manager's
+    // frame then takes its share. Each layout of the axes' labels costs
+    // about as much as the rest of the window's start, so the chart waits
+    // and is laid out once, at the size the window appears at.
+    QWindow* const shown = window()->windowHandle();
+    if (!appeared_ && shown && !shown->isExposed()) {
+        if (layoutWaits_ != shown) {
+            if (layoutWaits_) layoutWaits_->removeEventFilter(this);
+            layoutWaits_ = shown;
+            shown->installEventFilter(this);
+        }
+        return;
+    }
+    if (shown) appeared_ = true;
+    layOut(event);
+}
+
+void SolutionChart::layOut(QResizeEvent* event)
+{
     QChartView::resizeEvent(event);
     scheduleCoverage(kCoverAfterMs);
     if (field_) QTimer::singleShot(0, this, [this] { refield(); }); // once the plot area follows
+}
+
+void SolutionChart::SettleLayout()
+{
+    if (!layoutWaits_) return;
+    layoutWaits_->removeEventFilter(this);
+    layoutWaits_ = nullptr;
+    QResizeEvent resized(size(), QSize(-1, -1));
+    layOut(&resized);
+}
+
+bool SolutionChart::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's first expose, before anything of it is painted.
+    if (event->type() == QEvent::Expose && watched == layoutWaits_ && layoutWaits_->isExposed()) {
+        appeared_ = true;
+        SettleLayout();
+    }
+    return QChartView::eventFilter(watched, event);
 }
 
 void SolutionChart::changeEvent(QEvent* event)
@@ -458,6 +498,7 @@ void SolutionChart::refield()
 
 bool SolutionChart::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::Paint) SettleLayout(); // a grab before the window appears
     if (event->type() == QEvent::ToolTip && !fieldView_.equilibria.empty()) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QRectF area = chart()->plotArea();
@@ -865,6 +906,7 @@ void SolutionChart::keyPressEvent(QKeyEvent* event)
 
 QImage SolutionChart::Image()
 {
+    SettleLayout();
     const qreal ratio = std::max({devicePixelRatioF(), qreal(1), qreal(kCopyWidth) / std::max(1, width())});
     QPixmap pixmap(QSize(qCeil(width() * ratio), qCeil(height() * ratio)));
     pixmap.setDevicePixelRatio(ratio);
