@@ -75,7 +75,7 @@ std::vector<OrbitCoverage> OrbitsToCover(const SolutionChart& chart, int numEq)
 
 } // namespace
 
-TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfterMs)
+TForm1::TForm1(int showProgressAfterMs, TabContents hiddenTabs) : showProgressAfterMs_(showProgressAfterMs)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -98,10 +98,10 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     Views = Place(new QTabWidget, "Views", 296, 176, 120, 100);
     Views->setAccessibleName(QStringLiteral("Views"));
     Chart = new SolutionChart;
-    Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString());
+    Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString(), nullptr, hiddenTabs);
     Strip = new ParameterStrip(Equations);
     Views->addTab(NewPlotTab(Chart, Strip), QStringLiteral("Plot"));
-    Table = new SolutionTable;
+    Table = new SolutionTable(nullptr, hiddenTabs);
     Views->addTab(Table, QStringLiteral("Table"));
     Views->addTab(Equations, QStringLiteral("Equations"));
     placeViews();
@@ -113,11 +113,6 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     platform::ChainTabOrder({Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Memo1});
     Edit1->setFocus();
 
-    // Rows above NumEq are greyed as it is typed.
-    connect(Edit5, &QLineEdit::textChanged, Equations, [this](const QString& text) {
-        Equations->ShowUsed(
-            EquationsPanel::UsedRows(text.toStdString(), platform::LocaleDecimalSeparator().toStdString()));
-    });
     // A long run's phase plot is drawn from the same run again, covering the view.
     Chart->SetRerun([this](PlotTrace& trace) {
         if (Running() || !lastRun_.HasRun()) return false;
@@ -156,12 +151,36 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
         if (done) Chart->ShowBackward(h == 0 ? trace.AgainstX(e) : trace.Against(h, e));
     });
     OnClick(Button1, &TForm1::Button1Click);
-    OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
     connect(Equations, &EquationsPanel::ParameterMoved, this, &TForm1::parameterMoved);
     connect(Equations, &EquationsPanel::ParameterReleased, this, [this] {
         if (std::exchange(runOnRelease_, false)) runSoon();
     });
+    if (hiddenTabs == TabContents::Now) buildHiddenTabs();
+    else connect(Views, &QTabWidget::currentChanged, this, &TForm1::buildHiddenTabs); // chosen before they were built
+}
+
+void TForm1::buildHiddenTabs()
+{
+    if (std::exchange(hiddenTabsBuilt_, true)) return;
+    Table->Build();
+    Equations->Build();
+    // Rows above NumEq are greyed as it is typed.
+    const auto showUsed = [this](const QString& text) {
+        Equations->ShowUsed(
+            EquationsPanel::UsedRows(text.toStdString(), platform::LocaleDecimalSeparator().toStdString()));
+    };
+    connect(Edit5, &QLineEdit::textChanged, Equations, showUsed);
+    if (Edit5->text() != QLatin1String("Edit5")) showUsed(Edit5->text()); // typed before they were built
+    OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
     new SystemActions(*this); // "Copy system", "Paste system", "Examples"
+}
+
+void TForm1::paintEvent(QPaintEvent* event)
+{
+    platform::TForm::paintEvent(event);
+    // The first frame is painted: the hidden tabs once it is out.
+    if (!hiddenTabsBuilt_ && !std::exchange(hiddenTabsDue_, true))
+        QTimer::singleShot(0, this, &TForm1::buildHiddenTabs);
 }
 
 // Too few steps say little of the speed: below this the last measure stays.
@@ -279,6 +298,7 @@ bool TForm1::runWithProgress(std::int64_t steps, Solve&& solve)
 void TForm1::Button1Click()
 {
     if (Running()) return; // one run at a time
+    buildHiddenTabs(); // the run reads the Equations tab and fills the table
     const std::string sep = platform::LocaleDecimalSeparator().toStdString();
     const std::array<std::string, 5> texts{Edit1->text().toStdString(), Edit2->text().toStdString(),
                                            Edit3->text().toStdString(), Edit4->text().toStdString(),
