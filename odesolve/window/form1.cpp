@@ -36,12 +36,9 @@ namespace {
 QLineEdit* NewEdit(const char* name) { return new QLineEdit(QString::fromLatin1(name)); }
 
 // The plot with its choice of horizontal axis above it and the parameters' sliders below.
-QWidget* NewPlotTab(SolutionChart* chart, ParameterStrip* strip)
+void LayOutPlotTab(QWidget* tab, QLabel* label, SolutionChart* chart, ParameterStrip* strip)
 {
-    auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("PlotPage"));
     auto* choice = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("Horizontal axis"));
     label->setBuddy(chart->HorizontalAxis);
     choice->addWidget(label);
     choice->addWidget(chart->HorizontalAxis);
@@ -53,7 +50,6 @@ QWidget* NewPlotTab(SolutionChart* chart, ParameterStrip* strip)
     layout->addLayout(choice);
     layout->addWidget(chart, 1);
     layout->addWidget(strip);
-    return tab;
 }
 
 // A long run's phase plot against the chosen y: its orbits covered during
@@ -97,10 +93,17 @@ TForm1::TForm1(int showProgressAfterMs, TabContents hiddenTabs) : showProgressAf
     Memo1->setAccessibleName(QStringLiteral("Results"));
     Views = Place(new QTabWidget, "Views", 296, 176, 120, 100);
     Views->setAccessibleName(QStringLiteral("Views"));
-    Chart = new SolutionChart;
+    // The plot's page is in the window before its controls are made in it:
+    // they take the window's font as they are made, not by a change of font
+    // (after which a combo box builds its whole drop-down list at once).
+    auto* plotTab = new QWidget;
+    plotTab->setObjectName(QStringLiteral("PlotPage"));
+    Views->addTab(plotTab, QStringLiteral("Plot"));
+    auto* axisLabel = new QLabel(QStringLiteral("Horizontal axis"), plotTab);
+    Chart = new SolutionChart(plotTab);
     Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString(), nullptr, hiddenTabs);
     Strip = new ParameterStrip(Equations);
-    Views->addTab(NewPlotTab(Chart, Strip), QStringLiteral("Plot"));
+    LayOutPlotTab(plotTab, axisLabel, Chart, Strip);
     Table = new SolutionTable(nullptr, hiddenTabs);
     Views->addTab(Table, QStringLiteral("Table"));
     Views->addTab(Equations, QStringLiteral("Equations"));

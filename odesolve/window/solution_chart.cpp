@@ -287,7 +287,7 @@ QColor CurveColour(int component, bool dark)
     return QColor(QString::fromLatin1(dark ? darkOnes[i] : light[i]));
 }
 
-SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
+SolutionChart::SolutionChart(QWidget* controlsParent, QWidget* parent) : QChartView(parent)
 {
     setObjectName(QStringLiteral("Chart"));
     setAccessibleName(QStringLiteral("Solution plot"));
@@ -298,7 +298,7 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     // costs far less than the region of every item's own.
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 
-    HorizontalAxis = new QComboBox;
+    HorizontalAxis = new QComboBox(controlsParent);
     HorizontalAxis->setObjectName(QStringLiteral("HorizontalAxis"));
     HorizontalAxis->setAccessibleName(QStringLiteral("Horizontal axis"));
     HorizontalAxis->addItem(QStringLiteral("x"));
@@ -306,7 +306,7 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
         earlier_.clear(); // another plane
         if (run_) replot();
     });
-    DirectionField = new QCheckBox(QStringLiteral("Direction field"));
+    DirectionField = new QCheckBox(QStringLiteral("Direction field"), controlsParent);
     DirectionField->setObjectName(QStringLiteral("DirectionField"));
     DirectionField->setChecked(true);
     DirectionField->setEnabled(false);

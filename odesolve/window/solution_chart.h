@@ -30,7 +30,9 @@ namespace odesolve {
 class SolutionChart : public QChartView {
     Q_OBJECT
 public:
-    explicit SolutionChart(QWidget* parent = nullptr);
+    // The horizontal-axis choice and the field's check box are made as
+    // children of controlsParent, where the window lays them out.
+    explicit SolutionChart(QWidget* controlsParent = nullptr, QWidget* parent = nullptr);
 
     // Draws `plot` as it is, the whole of it.
     void ShowPlot(const PlotData& plot);
