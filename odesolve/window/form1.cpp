@@ -32,8 +32,9 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// An edit box whose initial text is its name.
-QLineEdit* NewEdit(const char* name) { return new QLineEdit(QString::fromLatin1(name)); }
+// An edit box of `form` whose initial text is its name. Made in the form,
+// it takes the form's font as it is made rather than by a change of font.
+QLineEdit* NewEdit(const char* name, QWidget* form) { return new QLineEdit(QString::fromLatin1(name), form); }
 
 // The plot with its choice of horizontal axis above it and the parameters' sliders below.
 void LayOutPlotTab(QWidget* tab, QLabel* label, SolutionChart* chart, ParameterStrip* strip)
@@ -82,16 +83,16 @@ TForm1::TForm1(int showProgressAfterMs, TabContents hiddenTabs) : showProgressAf
     Label3 = PlaceLabel(QStringLiteral("Label3"), QStringLiteral("NumIntervals"), 64, 96);
     Label4 = PlaceLabel(QStringLiteral("Label4"), QStringLiteral("NumReturn"), 64, 144);
     Label5 = PlaceLabel(QStringLiteral("Label5"), QStringLiteral("NumEq"), 328, 0);
-    Edit1 = Place(NewEdit("Edit1"), "Edit1", 64, 16, 121, 21);
-    Edit2 = Place(NewEdit("Edit2"), "Edit2", 64, 64, 121, 21);
-    Edit3 = Place(NewEdit("Edit3"), "Edit3", 64, 112, 121, 21);
-    Edit4 = Place(NewEdit("Edit4"), "Edit4", 72, 160, 121, 21);
-    Edit5 = Place(NewEdit("Edit5"), "Edit5", 328, 32, 121, 21);
-    Button1 = Place(new QPushButton(QStringLiteral("Button1")), "Button1", 304, 120, 201, 41);
-    Memo1 = Place(new platform::TMemo, "Memo1", 96, 224, 185, 89);
+    Edit1 = Place(NewEdit("Edit1", this), "Edit1", 64, 16, 121, 21);
+    Edit2 = Place(NewEdit("Edit2", this), "Edit2", 64, 64, 121, 21);
+    Edit3 = Place(NewEdit("Edit3", this), "Edit3", 64, 112, 121, 21);
+    Edit4 = Place(NewEdit("Edit4", this), "Edit4", 72, 160, 121, 21);
+    Edit5 = Place(NewEdit("Edit5", this), "Edit5", 328, 32, 121, 21);
+    Button1 = Place(new QPushButton(QStringLiteral("Button1"), this), "Button1", 304, 120, 201, 41);
+    Memo1 = Place(new platform::TMemo(this), "Memo1", 96, 224, 185, 89);
     Memo1->SetText(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Results"));
-    Views = Place(new QTabWidget, "Views", 296, 176, 120, 100);
+    Views = Place(new QTabWidget(this), "Views", 296, 176, 120, 100);
     Views->setAccessibleName(QStringLiteral("Views"));
     // The plot's page is in the window before its controls are made in it:
     // they take the window's font as they are made, not by a change of font
