@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace odesolve {
 
@@ -364,9 +365,10 @@ void SolutionChart::resizeEvent(QResizeEvent* event)
     // and is laid out once, at the size the window appears at.
     QWindow* const shown = window()->windowHandle();
     if (!appeared_ && shown && !shown->isExposed()) {
-        if (layoutWaits_ != shown) {
-            if (layoutWaits_) layoutWaits_->removeEventFilter(this);
-            layoutWaits_ = shown;
+        layoutWaits_ = true;
+        if (waitsFor_ != shown) {
+            if (waitsFor_) waitsFor_->removeEventFilter(this);
+            waitsFor_ = shown;
             shown->installEventFilter(this);
         }
         return;
@@ -384,9 +386,9 @@ void SolutionChart::layOut(QResizeEvent* event)
 
 void SolutionChart::SettleLayout()
 {
-    if (!layoutWaits_) return;
-    layoutWaits_->removeEventFilter(this);
-    layoutWaits_ = nullptr;
+    if (!std::exchange(layoutWaits_, false)) return;
+    if (waitsFor_) waitsFor_->removeEventFilter(this);
+    waitsFor_ = nullptr;
     QResizeEvent resized(size(), QSize(-1, -1));
     layOut(&resized);
 }
@@ -394,7 +396,7 @@ void SolutionChart::SettleLayout()
 bool SolutionChart::eventFilter(QObject* watched, QEvent* event)
 {
     // The window's first expose, before anything of it is painted.
-    if (event->type() == QEvent::Expose && watched == layoutWaits_ && layoutWaits_->isExposed()) {
+    if (event->type() == QEvent::Expose && watched == waitsFor_ && waitsFor_->isExposed()) {
         appeared_ = true;
         SettleLayout();
     }

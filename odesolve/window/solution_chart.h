@@ -182,8 +182,9 @@ private:
 
     Rerun rerun_;
     bool rerunning_ = false;
-    bool appeared_ = false;        // its window has been exposed: each resize is laid out at once
-    QPointer<QWindow> layoutWaits_; // resized before then: laid out when this window is exposed
+    bool appeared_ = false;    // its window has been exposed: each resize is laid out at once
+    bool layoutWaits_ = false; // resized before then: laid out when painted or exposed,
+    QPointer<QWindow> waitsFor_; // when this window is
     std::vector<PhaseCoverage> coverage_; // the phase curves' coverage, over coverageView_
     View coverageView_;  // as covered: the plot area widened to whole pixels
     View coverageAsked_; // the view it was made for,

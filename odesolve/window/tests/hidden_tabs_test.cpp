@@ -1,7 +1,9 @@
-// The window of the program's own start, whose hidden tabs ("Table",
+// The window of the program's own start. Its hidden tabs ("Table",
 // "Equations") get their controls after its first frame: once they have
 // them, it is the window that builds them at once, control for control,
-// pixel for pixel, and whatever reaches them first builds them.
+// pixel for pixel, and whatever reaches them first builds them. Its first
+// frame shows the chart laid out at the size the window appears at, however
+// it was resized before.
 #include "odesolve/window/form1.h"
 
 #include <gtest/gtest.h>
@@ -197,6 +199,50 @@ TEST_F(HiddenTabs, ARunBeforeTheFirstFrameReadsTheEquationsTabAndFillsTheTable)
     // NumEq typed before the tabs were built greys the rows above it all the same.
     for (std::size_t i = 0; i < 10; ++i)
         EXPECT_EQ(later.Equations->FormulaLabel[i]->isEnabled(), now.Equations->FormulaLabel[i]->isEnabled()) << i;
+}
+
+// What the chart's first frame is painted with.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(SolutionChart& chart) : chart_(chart) { chart.viewport()->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !Seen) {
+            Seen = true;
+            ChartSize = chart_.chart()->size().toSize();
+            ViewSize = chart_.viewport()->size();
+            PlotArea = chart_.chart()->plotArea();
+        }
+        return false;
+    }
+    bool Seen = false;
+    QSize ChartSize, ViewSize;
+    QRectF PlotArea;
+
+private:
+    SolutionChart& chart_;
+};
+
+TEST(FirstFrame, ShowsTheChartLaidOutAtTheSizeTheWindowAppearsAt)
+{
+    TForm1 form(TForm1::kShowProgressAfterMs, TabContents::Later);
+    FirstPaint first(*form.Chart);
+    form.show();
+    // As a window manager's frame takes its share before the window appears.
+    form.resize(form.width() + 40, form.height() + 30);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTRY_VERIFY(first.Seen);
+    EXPECT_EQ(first.ChartSize, first.ViewSize);
+    EXPECT_FALSE(first.PlotArea.isEmpty());
+    EXPECT_TRUE(QRectF(QPointF(0, 0), first.ViewSize).contains(first.PlotArea));
+    // The same as a window resized to that size once it is shown.
+    TForm1 sized;
+    sized.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&sized));
+    sized.resize(form.size());
+    QApplication::processEvents();
+    EXPECT_EQ(first.PlotArea, sized.Chart->chart()->plotArea());
+    EXPECT_EQ(form.Chart->grab().toImage(), sized.Chart->grab().toImage());
 }
 
 } // namespace
