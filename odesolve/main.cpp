@@ -5,6 +5,8 @@
 int main(int argc, char** argv)
 {
     platform::Application Application(argc, argv);
-    odesolve::Form1 = Application.CreateForm<odesolve::TForm1>();
+    // The hidden tabs wait for the window's first frame.
+    odesolve::Form1 = Application.CreateForm<odesolve::TForm1>(odesolve::TForm1::kShowProgressAfterMs,
+                                                               odesolve::TabContents::Later);
     return Application.Run();
 }

@@ -15,11 +15,11 @@ class Application : public QApplication {
 public:
     Application(int& argc, char** argv);
 
-    // Creates the main window; the event loop ends when it is closed.
-    template <class TForm>
-    TForm* CreateForm()
+    // Creates the main window (from `args`); the event loop ends when it is closed.
+    template <class TForm, class... Args>
+    TForm* CreateForm(Args&&... args)
     {
-        auto form = std::make_unique<TForm>();
+        auto form = std::make_unique<TForm>(std::forward<Args>(args)...);
         TForm* raw = form.get();
         mainForm_ = std::move(form);
         return raw;

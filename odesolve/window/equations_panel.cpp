@@ -22,16 +22,23 @@
 
 namespace odesolve {
 
-EquationsPanel::EquationsPanel(const std::string& sep, QWidget* parent) : QScrollArea(parent), separator_(sep)
+EquationsPanel::EquationsPanel(const std::string& sep, QWidget* parent, TabContents contents)
+    : QScrollArea(parent), separator_(sep)
 {
     setObjectName(QStringLiteral("Equations"));
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     // Held hidden until the tab is first shown.
-    auto* inner = new QWidget(this);
-    inner->hide();
-    inner_ = inner;
-    auto* grid = new QGridLayout(inner);
+    inner_ = new QWidget(this);
+    inner_->hide();
+    if (contents == TabContents::Now) Build();
+}
+
+void EquationsPanel::Build()
+{
+    if (Built()) return;
+    const std::string& sep = separator_;
+    auto* grid = new QGridLayout(inner_);
     grid->setContentsMargins(4, 4, 4, 4);
     grid->setHorizontalSpacing(4);
     grid->setVerticalSpacing(2);
@@ -272,6 +279,7 @@ void EquationsPanel::showEvent(QShowEvent* event)
     // The rows go into the scroll area when first shown: laying out the
     // wrapped help text is most of what the window would otherwise do for
     // this tab before it first appears.
+    Build(); // still to be made if shown before it was asked for
     if (inner_) setWidget(std::exchange(inner_, nullptr));
     QScrollArea::showEvent(event);
 }

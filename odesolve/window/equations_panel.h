@@ -5,6 +5,7 @@
 
 #include "odesolve/formulas/parameters.h"
 #include "odesolve/formulas/typed_system.h"
+#include "odesolve/window/tab_contents.h"
 
 #include <QScrollArea>
 
@@ -35,8 +36,13 @@ struct ParameterRow {
 class EquationsPanel : public QScrollArea {
     Q_OBJECT
 public:
-    // Numbers in the texts use decimalSeparator.
-    explicit EquationsPanel(const std::string& decimalSeparator, QWidget* parent = nullptr);
+    // Numbers in the texts use decimalSeparator. Made with Later contents,
+    // the panel has its boxes, buttons and help once Build() is called (or
+    // it is first shown): the pointers below are null until then.
+    explicit EquationsPanel(const std::string& decimalSeparator, QWidget* parent = nullptr,
+                            TabContents contents = TabContents::Now);
+    void Build();
+    bool Built() const { return BuiltIn != nullptr; }
 
     std::array<QLineEdit*, kMaxEquations> Formula{};       // "y1'" ... "y10'"
     std::array<QLineEdit*, kMaxEquations> StartingValue{}; // "y1(x0)" ... "y10(x0)"

@@ -32,16 +32,14 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
-// An edit box whose initial text is its name.
-QLineEdit* NewEdit(const char* name) { return new QLineEdit(QString::fromLatin1(name)); }
+// An edit box of `form` whose initial text is its name. Made in the form,
+// it takes the form's font as it is made rather than by a change of font.
+QLineEdit* NewEdit(const char* name, QWidget* form) { return new QLineEdit(QString::fromLatin1(name), form); }
 
 // The plot with its choice of horizontal axis above it and the parameters' sliders below.
-QWidget* NewPlotTab(SolutionChart* chart, ParameterStrip* strip)
+void LayOutPlotTab(QWidget* tab, QLabel* label, SolutionChart* chart, ParameterStrip* strip)
 {
-    auto* tab = new QWidget;
-    tab->setObjectName(QStringLiteral("PlotPage"));
     auto* choice = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("Horizontal axis"));
     label->setBuddy(chart->HorizontalAxis);
     choice->addWidget(label);
     choice->addWidget(chart->HorizontalAxis);
@@ -53,7 +51,6 @@ QWidget* NewPlotTab(SolutionChart* chart, ParameterStrip* strip)
     layout->addLayout(choice);
     layout->addWidget(chart, 1);
     layout->addWidget(strip);
-    return tab;
 }
 
 // A long run's phase plot against the chosen y: its orbits covered during
@@ -75,7 +72,7 @@ std::vector<OrbitCoverage> OrbitsToCover(const SolutionChart& chart, int numEq)
 
 } // namespace
 
-TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfterMs)
+TForm1::TForm1(int showProgressAfterMs, TabContents hiddenTabs) : showProgressAfterMs_(showProgressAfterMs)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Form1"));
@@ -86,22 +83,29 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     Label3 = PlaceLabel(QStringLiteral("Label3"), QStringLiteral("NumIntervals"), 64, 96);
     Label4 = PlaceLabel(QStringLiteral("Label4"), QStringLiteral("NumReturn"), 64, 144);
     Label5 = PlaceLabel(QStringLiteral("Label5"), QStringLiteral("NumEq"), 328, 0);
-    Edit1 = Place(NewEdit("Edit1"), "Edit1", 64, 16, 121, 21);
-    Edit2 = Place(NewEdit("Edit2"), "Edit2", 64, 64, 121, 21);
-    Edit3 = Place(NewEdit("Edit3"), "Edit3", 64, 112, 121, 21);
-    Edit4 = Place(NewEdit("Edit4"), "Edit4", 72, 160, 121, 21);
-    Edit5 = Place(NewEdit("Edit5"), "Edit5", 328, 32, 121, 21);
-    Button1 = Place(new QPushButton(QStringLiteral("Button1")), "Button1", 304, 120, 201, 41);
-    Memo1 = Place(new platform::TMemo, "Memo1", 96, 224, 185, 89);
+    Edit1 = Place(NewEdit("Edit1", this), "Edit1", 64, 16, 121, 21);
+    Edit2 = Place(NewEdit("Edit2", this), "Edit2", 64, 64, 121, 21);
+    Edit3 = Place(NewEdit("Edit3", this), "Edit3", 64, 112, 121, 21);
+    Edit4 = Place(NewEdit("Edit4", this), "Edit4", 72, 160, 121, 21);
+    Edit5 = Place(NewEdit("Edit5", this), "Edit5", 328, 32, 121, 21);
+    Button1 = Place(new QPushButton(QStringLiteral("Button1"), this), "Button1", 304, 120, 201, 41);
+    Memo1 = Place(new platform::TMemo(this), "Memo1", 96, 224, 185, 89);
     Memo1->SetText(QStringLiteral("Memo1"));
     Memo1->setAccessibleName(QStringLiteral("Results"));
-    Views = Place(new QTabWidget, "Views", 296, 176, 120, 100);
+    Views = Place(new QTabWidget(this), "Views", 296, 176, 120, 100);
     Views->setAccessibleName(QStringLiteral("Views"));
-    Chart = new SolutionChart;
-    Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString());
+    // The plot's page is in the window before its controls are made in it:
+    // they take the window's font as they are made, not by a change of font
+    // (after which a combo box builds its whole drop-down list at once).
+    auto* plotTab = new QWidget;
+    plotTab->setObjectName(QStringLiteral("PlotPage"));
+    Views->addTab(plotTab, QStringLiteral("Plot"));
+    auto* axisLabel = new QLabel(QStringLiteral("Horizontal axis"), plotTab);
+    Chart = new SolutionChart(plotTab);
+    Equations = new EquationsPanel(platform::LocaleDecimalSeparator().toStdString(), nullptr, hiddenTabs);
     Strip = new ParameterStrip(Equations);
-    Views->addTab(NewPlotTab(Chart, Strip), QStringLiteral("Plot"));
-    Table = new SolutionTable;
+    LayOutPlotTab(plotTab, axisLabel, Chart, Strip);
+    Table = new SolutionTable(nullptr, hiddenTabs);
     Views->addTab(Table, QStringLiteral("Table"));
     Views->addTab(Equations, QStringLiteral("Equations"));
     placeViews();
@@ -113,11 +117,6 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
     platform::ChainTabOrder({Edit1, Edit2, Edit3, Edit4, Edit5, Button1, Memo1});
     Edit1->setFocus();
 
-    // Rows above NumEq are greyed as it is typed.
-    connect(Edit5, &QLineEdit::textChanged, Equations, [this](const QString& text) {
-        Equations->ShowUsed(
-            EquationsPanel::UsedRows(text.toStdString(), platform::LocaleDecimalSeparator().toStdString()));
-    });
     // A long run's phase plot is drawn from the same run again, covering the view.
     Chart->SetRerun([this](PlotTrace& trace) {
         if (Running() || !lastRun_.HasRun()) return false;
@@ -156,12 +155,36 @@ TForm1::TForm1(int showProgressAfterMs) : showProgressAfterMs_(showProgressAfter
         if (done) Chart->ShowBackward(h == 0 ? trace.AgainstX(e) : trace.Against(h, e));
     });
     OnClick(Button1, &TForm1::Button1Click);
-    OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
     connect(Equations, &EquationsPanel::ParameterMoved, this, &TForm1::parameterMoved);
     connect(Equations, &EquationsPanel::ParameterReleased, this, [this] {
         if (std::exchange(runOnRelease_, false)) runSoon();
     });
+    if (hiddenTabs == TabContents::Now) buildHiddenTabs();
+    else connect(Views, &QTabWidget::currentChanged, this, &TForm1::buildHiddenTabs); // chosen before they were built
+}
+
+void TForm1::buildHiddenTabs()
+{
+    if (std::exchange(hiddenTabsBuilt_, true)) return;
+    Table->Build();
+    Equations->Build();
+    // Rows above NumEq are greyed as it is typed.
+    const auto showUsed = [this](const QString& text) {
+        Equations->ShowUsed(
+            EquationsPanel::UsedRows(text.toStdString(), platform::LocaleDecimalSeparator().toStdString()));
+    };
+    connect(Edit5, &QLineEdit::textChanged, Equations, showUsed);
+    if (Edit5->text() != QLatin1String("Edit5")) showUsed(Edit5->text()); // typed before they were built
+    OnClick(Table->CheckAccuracy, &TForm1::CheckAccuracyClick);
     new SystemActions(*this); // "Copy system", "Paste system", "Examples"
+}
+
+void TForm1::paintEvent(QPaintEvent* event)
+{
+    platform::TForm::paintEvent(event);
+    // The first frame is painted: the hidden tabs once it is out.
+    if (!hiddenTabsBuilt_ && !std::exchange(hiddenTabsDue_, true))
+        QTimer::singleShot(0, this, &TForm1::buildHiddenTabs);
 }
 
 // Too few steps say little of the speed: below this the last measure stays.
@@ -279,6 +302,7 @@ bool TForm1::runWithProgress(std::int64_t steps, Solve&& solve)
 void TForm1::Button1Click()
 {
     if (Running()) return; // one run at a time
+    buildHiddenTabs(); // the run reads the Equations tab and fills the table
     const std::string sep = platform::LocaleDecimalSeparator().toStdString();
     const std::array<std::string, 5> texts{Edit1->text().toStdString(), Edit2->text().toStdString(),
                                            Edit3->text().toStdString(), Edit4->text().toStdString(),
@@ -290,6 +314,7 @@ void TForm1::Button1Click()
 
     // Filled as the run goes; the plot keeps it only if the run succeeds.
     PlotTrace trace;
+    Chart->SettleLayout(); // the orbits are covered at the plot area's pixels
     trace.CoverOrbits(OrbitsToCover(*Chart, state_.NumEq));
     QElapsedTimer clock;
     clock.start();

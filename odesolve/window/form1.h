@@ -22,8 +22,11 @@ namespace odesolve {
 class TForm1 : public platform::TForm {
     Q_OBJECT
 public:
-    // A run expected to take longer than showProgressAfterMs shows its progress.
-    explicit TForm1(int showProgressAfterMs = kShowProgressAfterMs);
+    // A run expected to take longer than showProgressAfterMs shows its
+    // progress. The hidden tabs ("Table", "Equations") get their controls
+    // with the window, or, Later, right after its first frame (or as soon
+    // as something needs them): the program's own start.
+    explicit TForm1(int showProgressAfterMs = kShowProgressAfterMs, TabContents hiddenTabs = TabContents::Now);
     ~TForm1() override;
     static constexpr int kShowProgressAfterMs = 500;
     // A slider runs the system as it moves while a run is expected to take
@@ -58,6 +61,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Run only through the buttons' click wiring.
@@ -73,6 +77,8 @@ private:
     bool runWithProgress(std::int64_t steps, Solve&& solve);
 
     void placeViews();
+    // The hidden tabs' controls, and their wiring to the window, once.
+    void buildHiddenTabs();
 
     // A slider's new value: a run now, or once the slider is let go.
     void parameterMoved(bool held);
@@ -92,6 +98,8 @@ private:
     bool runPending_ = false;  // runPending is due
     bool runOnRelease_ = false; // a slider held still waits to run
     bool liveRun_ = false;      // the run going on is a slider's, expected short
+    bool hiddenTabsBuilt_ = false;
+    bool hiddenTabsDue_ = false; // to be built once the first frame is out
 };
 
 extern TForm1* Form1;

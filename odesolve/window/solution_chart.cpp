@@ -19,6 +19,7 @@
 #include <QStyleOptionGraphicsItem>
 #include <QTimer>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QLegend>
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace odesolve {
 
@@ -286,7 +288,7 @@ QColor CurveColour(int component, bool dark)
     return QColor(QString::fromLatin1(dark ? darkOnes[i] : light[i]));
 }
 
-SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
+SolutionChart::SolutionChart(QWidget* controlsParent, QWidget* parent) : QChartView(parent)
 {
     setObjectName(QStringLiteral("Chart"));
     setAccessibleName(QStringLiteral("Solution plot"));
@@ -297,7 +299,7 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
     // costs far less than the region of every item's own.
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
 
-    HorizontalAxis = new QComboBox;
+    HorizontalAxis = new QComboBox(controlsParent);
     HorizontalAxis->setObjectName(QStringLiteral("HorizontalAxis"));
     HorizontalAxis->setAccessibleName(QStringLiteral("Horizontal axis"));
     HorizontalAxis->addItem(QStringLiteral("x"));
@@ -305,7 +307,7 @@ SolutionChart::SolutionChart(QWidget* parent) : QChartView(parent)
         earlier_.clear(); // another plane
         if (run_) replot();
     });
-    DirectionField = new QCheckBox(QStringLiteral("Direction field"));
+    DirectionField = new QCheckBox(QStringLiteral("Direction field"), controlsParent);
     DirectionField->setObjectName(QStringLiteral("DirectionField"));
     DirectionField->setChecked(true);
     DirectionField->setEnabled(false);
@@ -356,9 +358,49 @@ void SolutionChart::followPalette()
 
 void SolutionChart::resizeEvent(QResizeEvent* event)
 {
+    // Before the window first appears its size is not yet its own: the tab
+    // widget lays its pages out as it is shown, and the window manager's
+    // frame then takes its share. Each layout of the axes' labels costs
+    // about as much as the rest of the window's start, so the chart waits
+    // and is laid out once, at the size the window appears at.
+    QWindow* const shown = window()->windowHandle();
+    if (!appeared_ && shown && !shown->isExposed()) {
+        layoutWaits_ = true;
+        if (waitsFor_ != shown) {
+            if (waitsFor_) waitsFor_->removeEventFilter(this);
+            waitsFor_ = shown;
+            shown->installEventFilter(this);
+        }
+        return;
+    }
+    if (shown) appeared_ = true;
+    layOut(event);
+}
+
+void SolutionChart::layOut(QResizeEvent* event)
+{
     QChartView::resizeEvent(event);
     scheduleCoverage(kCoverAfterMs);
     if (field_) QTimer::singleShot(0, this, [this] { refield(); }); // once the plot area follows
+}
+
+void SolutionChart::SettleLayout()
+{
+    if (!std::exchange(layoutWaits_, false)) return;
+    if (waitsFor_) waitsFor_->removeEventFilter(this);
+    waitsFor_ = nullptr;
+    QResizeEvent resized(size(), QSize(-1, -1));
+    layOut(&resized);
+}
+
+bool SolutionChart::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window's first expose, before anything of it is painted.
+    if (event->type() == QEvent::Expose && watched == waitsFor_ && waitsFor_->isExposed()) {
+        appeared_ = true;
+        SettleLayout();
+    }
+    return QChartView::eventFilter(watched, event);
 }
 
 void SolutionChart::changeEvent(QEvent* event)
@@ -458,6 +500,7 @@ void SolutionChart::refield()
 
 bool SolutionChart::viewportEvent(QEvent* event)
 {
+    if (event->type() == QEvent::Paint) SettleLayout(); // a grab before the window appears
     if (event->type() == QEvent::ToolTip && !fieldView_.equilibria.empty()) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QRectF area = chart()->plotArea();
@@ -865,6 +908,7 @@ void SolutionChart::keyPressEvent(QKeyEvent* event)
 
 QImage SolutionChart::Image()
 {
+    SettleLayout();
     const qreal ratio = std::max({devicePixelRatioF(), qreal(1), qreal(kCopyWidth) / std::max(1, width())});
     QPixmap pixmap(QSize(qCeil(width() * ratio), qCeil(height() * ratio)));
     pixmap.setDevicePixelRatio(ratio);

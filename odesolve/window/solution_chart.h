@@ -11,6 +11,7 @@
 #include "odesolve/display/phase_field.h"
 #include "odesolve/display/plot_data.h"
 
+#include <QPointer>
 #include <QtCharts/QChartView>
 
 #include <functional>
@@ -22,13 +23,16 @@ class QCategoryAxis;
 
 class QLineSeries;
 class QTimer;
+class QWindow;
 
 namespace odesolve {
 
 class SolutionChart : public QChartView {
     Q_OBJECT
 public:
-    explicit SolutionChart(QWidget* parent = nullptr);
+    // The horizontal-axis choice and the field's check box are made as
+    // children of controlsParent, where the window lays them out.
+    explicit SolutionChart(QWidget* controlsParent = nullptr, QWidget* parent = nullptr);
 
     // Draws `plot` as it is, the whole of it.
     void ShowPlot(const PlotData& plot);
@@ -110,11 +114,17 @@ public:
     // What the chart paints beyond its series, for the tests: the plot's
     // curves that are not series.
     const PlotData& Plot() const { return plot_; }
+
+    // Until its window first appears, the chart is laid out once, at the
+    // size it appears at (see resizeEvent); what reads the plot area before
+    // then lays it out now with this.
+    void SettleLayout();
     const std::vector<PhaseCoverage>& Coverage() const { return coverage_; }
 
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -125,6 +135,8 @@ protected:
 
 private:
     void replot();
+    // The chart to the view's size, and what follows the plot area.
+    void layOut(QResizeEvent* event);
     void followPalette();
     void applyView();
     // The curves against x as the view shows them, into their series.
@@ -170,6 +182,9 @@ private:
 
     Rerun rerun_;
     bool rerunning_ = false;
+    bool appeared_ = false;    // its window has been exposed: each resize is laid out at once
+    bool layoutWaits_ = false; // resized before then: laid out when painted or exposed,
+    QPointer<QWindow> waitsFor_; // when this window is
     std::vector<PhaseCoverage> coverage_; // the phase curves' coverage, over coverageView_
     View coverageView_;  // as covered: the plot area widened to whole pixels
     View coverageAsked_; // the view it was made for,

@@ -84,9 +84,15 @@ int PixelsOf(const QFontMetricsF& metrics, const std::string& text)
 
 } // namespace
 
-SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
+SolutionTable::SolutionTable(QWidget* parent, TabContents contents) : QWidget(parent)
 {
     setObjectName(QStringLiteral("TablePage"));
+    if (contents == TabContents::Now) Build();
+}
+
+void SolutionTable::Build()
+{
+    if (Built()) return;
     model_ = new QStandardItemModel(this);
     Grid = new QTableView;
     Grid->setObjectName(QStringLiteral("SolutionTable"));
@@ -152,6 +158,14 @@ SolutionTable::SolutionTable(QWidget* parent) : QWidget(parent)
 
 void SolutionTable::showEvent(QShowEvent* event)
 {
+    if (!Built()) {
+        // Shown before it was asked for: its controls, laid out, come up with it.
+        Build();
+        for (QWidget* part : {static_cast<QWidget*>(Grid), static_cast<QWidget*>(CheckAccuracy),
+                              static_cast<QWidget*>(EstimateArea)})
+            part->show();
+        layout()->activate();
+    }
     // Before the first run the grid names only x; its header is laid out
     // when the tab is first shown, not before the window appears.
     if (model_->columnCount() == 0) model_->setHorizontalHeaderLabels({QStringLiteral("x")});
@@ -275,7 +289,7 @@ QString SolutionTable::FittedText(int row, int column, const QFont& font, int ro
 void SolutionTable::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    fitEstimate();
+    if (Built()) fitEstimate();
 }
 
 void SolutionTable::fitEstimate()

@@ -4,6 +4,7 @@
 // the context menu), and below it "Check accuracy" with its estimate.
 
 #include "odesolve/run/last_run.h"
+#include "odesolve/window/tab_contents.h"
 
 #include <QString>
 #include <QWidget>
@@ -24,7 +25,12 @@ namespace odesolve {
 class SolutionTable : public QWidget {
     Q_OBJECT
 public:
-    explicit SolutionTable(QWidget* parent = nullptr);
+    // Made with Later contents, the tab has its grid and controls once
+    // Build() is called (or it is first shown): the pointers below are null
+    // until then.
+    explicit SolutionTable(QWidget* parent = nullptr, TabContents contents = TabContents::Now);
+    void Build();
+    bool Built() const { return Grid != nullptr; }
 
     // Shows the last run, which the caller keeps (and shows again when it
     // changes); the estimate of an earlier run goes.
@@ -47,12 +53,12 @@ public:
     // The same for `room` pixels of text in `font`, as the grid paints it.
     QString FittedText(int row, int column, const QFont& font, int room) const;
 
-    QTableView* Grid;
-    QPushButton* CheckAccuracy;
-    QLabel* Estimate;
-    QScrollArea* EstimateArea; // the estimate, scrolled where it is taller than its share
-    QAction* CopyAction;
-    QAction* CopyAllAction;
+    QTableView* Grid = nullptr;
+    QPushButton* CheckAccuracy = nullptr;
+    QLabel* Estimate = nullptr;
+    QScrollArea* EstimateArea = nullptr; // the estimate, scrolled where it is taller than its share
+    QAction* CopyAction = nullptr;
+    QAction* CopyAllAction = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -70,7 +76,7 @@ private:
     // A cell's pixels beside its text: the style's margins and the grid line.
     int cellPadding() const;
 
-    QStandardItemModel* model_;
+    QStandardItemModel* model_ = nullptr;
     const LastRun* run_ = nullptr;
     std::string sep_ = ".";
     std::vector<int> natural_, least_; // measured for the run shown
