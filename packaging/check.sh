@@ -32,5 +32,8 @@ for program in odesolve agesort shapemove; do
   page="$tree/usr/share/man/man1/$program.1.gz"
   warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)"
   [ -z "$warnings" ] || { echo "$program.1: $warnings" >&2; exit 1; }
+  if readelf -d "$tree/usr/bin/$program" | grep -E 'R(UN)?PATH'; then
+    echo "$program carries a run path" >&2; exit 1
+  fi
 done
-echo "metainfo, desktop entries, manual pages: valid"
+echo "metainfo, desktop entries, manual pages: valid; no run paths"
