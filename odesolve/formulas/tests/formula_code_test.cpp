@@ -427,7 +427,7 @@ TEST_P(WholeStep, FaultsInEachStageAsTheWalk)
 
 // Over many blocks of steps: the same rows, or the same fault in a late
 // block, and a control's cancelling leaves the rows as they were.
-TEST_P(WholeStep, RunsTheWalksRows)
+TEST_P(WholeStep, RunsTheWalksRowsAndLateFaults)
 {
     const StepCase& c = GetParam();
     TStateVector init{};
