@@ -310,7 +310,10 @@ class Walk {
 public:
     explicit Walk(unsigned seed) : rng_(seed)
     {
-        form_ = std::make_unique<TForm1>();
+        // Odd seeds start as the program does, the hidden tabs made after
+        // the first frame; even ones with them made at once.
+        form_ = std::make_unique<TForm1>(TForm1::kShowProgressAfterMs,
+                                         seed % 2 ? TabContents::Later : TabContents::Now);
         form_->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         system_ = System::BuiltIn();
