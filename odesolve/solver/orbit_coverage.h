@@ -16,7 +16,8 @@
 
 namespace odesolve {
 
-class OrbitCoverage {
+// (Whole cache lines: a thread beside the stepping covers it.)
+class alignas(64) OrbitCoverage {
 public:
     // Component `vertical` against `horizontal` (0 is x), at least cols x
     // rows cells over the path's extent (each clamped to 16..kMaxCells).

@@ -3,18 +3,37 @@
 #include <algorithm>
 #include <exception>
 
+#if defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 namespace odesolve {
 
-OrbitFeed::OrbitFeed(std::span<OrbitCoverage> orbits) : orbits_(orbits)
+namespace {
+
+// Whether prefetchw is more than a no-op: processors without it may fault on it.
+bool HasPrefetchForWriting()
 {
-    for (const OrbitCoverage& orbit : orbits_) {
-        components_.push_back(static_cast<std::size_t>(orbit.Horizontal()));
-        components_.push_back(static_cast<std::size_t>(orbit.Vertical()));
-    }
-    width_ = components_.size();
-    if (width_ == 0) return;
+#if defined(__x86_64__)
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(0x80000001, &a, &b, &c, &d) && (c & bit_PRFCHW);
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+OrbitFeed::OrbitFeed(std::span<OrbitCoverage> orbits, int numEq) : orbits_(orbits)
+{
+    if (orbits_.empty()) return;
+    for (const OrbitCoverage& orbit : orbits_)
+        if (orbit.Horizontal() == 0 || orbit.Vertical() == 0) first_ = 0;
+    width_ = static_cast<std::size_t>(numEq) + 1 - first_;
     chunkValues_ = std::max<std::size_t>(1, kChunkValues / width_) * width_;
-    values_.reset(new double[kChunks * chunkValues_]);
+    values_.reset(new double[kChunks * chunkValues_ + kAhead]);
+    static const bool ownAhead = HasPrefetchForWriting();
+    ownAhead_ = ownAhead;
     at_ = chunk(0);
     end_ = at_ + chunkValues_;
     thread_ = std::thread([this] { cover(); });
@@ -22,17 +41,17 @@ OrbitFeed::OrbitFeed(std::span<OrbitCoverage> orbits) : orbits_(orbits)
 
 void OrbitFeed::handOff(bool last)
 {
-    {
-        const std::lock_guard lock(mutex_);
-        lengths_[handed_ % kChunks] = static_cast<std::size_t>(at_ - chunk(handed_));
-        ++handed_;
-        last_ = last;
-    }
-    filled_.notify_one();
+    const std::size_t n = handed_.load(std::memory_order_relaxed);
+    lengths_[n % kChunks] = static_cast<std::size_t>(at_ - chunk(n));
+    if (last) ended_.store(n + 1, std::memory_order_relaxed);
+    handed_.store(n + 1, std::memory_order_release);
+    handed_.notify_one();
     if (last) return;
-    std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return handed_ - covered_ < kChunks; });
-    at_ = chunk(handed_);
+    // The ring is full only if the covering falls behind.
+    for (std::size_t c = covered_.load(std::memory_order_acquire); n + 1 - c >= kChunks;
+         c = covered_.load(std::memory_order_acquire))
+        covered_.wait(c, std::memory_order_acquire);
+    at_ = chunk(n + 1);
     end_ = at_ + chunkValues_;
 }
 
@@ -45,32 +64,32 @@ void OrbitFeed::Finish() noexcept
 
 void OrbitFeed::cover()
 {
-    const std::size_t pairs = width_ / 2;
+    // Read once: the stepping writes beside these at every state.
+    const std::size_t width = width_, first = first_;
+    const std::span<OrbitCoverage> orbits = orbits_;
     bool failed = false;
-    for (;;) {
-        std::unique_lock lock(mutex_);
-        filled_.wait(lock, [&] { return handed_ > covered_; });
-        const double* values = chunk(covered_);
-        const std::size_t length = lengths_[covered_ % kChunks];
-        const bool last = last_ && handed_ == covered_ + 1;
-        lock.unlock();
+    for (std::size_t c = 0;; ++c) {
+        for (std::size_t h = handed_.load(std::memory_order_acquire); h == c; h = handed_.load(std::memory_order_acquire))
+            handed_.wait(h, std::memory_order_acquire);
+        const double* values = chunk(c);
+        const std::size_t length = lengths_[c % kChunks];
         try {
             if (!failed)
-                for (const double* state = values; state != values + length; state += width_)
-                    for (std::size_t o = 0; o < pairs; ++o) orbits_[o].Add(state[2 * o], state[2 * o + 1]);
+                for (const double* state = values; state != values + length; state += width)
+                    for (OrbitCoverage& orbit : orbits)
+                        orbit.Add(state[static_cast<std::size_t>(orbit.Horizontal()) - first],
+                                  state[static_cast<std::size_t>(orbit.Vertical()) - first]);
         } catch (const std::exception&) {
             // Out of memory for a grid: no orbit is covered, and the plot
             // takes a second run instead.
             failed = true;
         }
-        lock.lock();
-        ++covered_;
-        lock.unlock();
-        freed_.notify_one();
-        if (last) break;
+        covered_.store(c + 1, std::memory_order_release);
+        covered_.notify_one();
+        if (ended_.load(std::memory_order_acquire) == c + 1) break;
     }
     if (failed)
-        for (OrbitCoverage& orbit : orbits_) orbit.Clear();
+        for (OrbitCoverage& orbit : orbits) orbit.Clear();
 }
 
 } // namespace odesolve

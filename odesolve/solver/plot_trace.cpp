@@ -32,7 +32,7 @@ void PlotTrace::Start(int numEq, std::int64_t numIntervals)
     for (OrbitCoverage& orbit : orbits_) orbit.Clear();
     if (!whole_ && !orbits_.empty()) {
         try {
-            feed_.feed = std::make_unique<OrbitFeed>(orbits_);
+            feed_.feed = std::make_unique<OrbitFeed>(orbits_, numEq_);
         } catch (const std::system_error&) {
             orbits_.clear(); // no thread: the plot covers its view with a second run
         }

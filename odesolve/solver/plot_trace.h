@@ -137,7 +137,7 @@ public:
         if (--untilBucketEnd_ == 0) closeBucket(step, s);
         if (--untilSample_ == 0) keepSample(step, s);
         if (!coverage_.empty()) cover(s);
-        if (feed_.feed) feed_.feed->Push(s);
+        if (feed_.feed) feed_.feed->Push(s, count);
     }
     // The run has ended, however it ended: its orbits are covered whole.
     // (Start and the destructor finish a run's too.)

@@ -176,7 +176,7 @@ std::set<std::pair<int, int>> Painted(const OrbitCoverage& orbit, const OrbitCov
 // A long run's orbits are covered beside the stepping, chunk by chunk: what
 // each paints is what the same states added one by one paint, over many
 // chunks, with the grid moving as the path spreads and a state that is not
-// finite breaking it.
+// finite breaking it; x across too.
 TEST(OrbitOfARun, PaintsWhatItsStatesAddedInOrderPaint)
 {
     const Path spiral = Spiral();
@@ -191,7 +191,7 @@ TEST(OrbitOfARun, PaintsWhatItsStatesAddedInOrderPaint)
         return s;
     };
     std::vector<OrbitCoverage> asked = {OrbitCoverage(1, 2, 352, 264), OrbitCoverage(1, 3, 352, 264),
-                                        OrbitCoverage(3, 2, 352, 264)};
+                                        OrbitCoverage(3, 2, 352, 264), OrbitCoverage(0, 3, 352, 264)};
     std::vector<OrbitCoverage> oracle = asked;
     PlotTrace trace;
     trace.CoverOrbits(asked);
@@ -209,12 +209,13 @@ TEST(OrbitOfARun, PaintsWhatItsStatesAddedInOrderPaint)
         ASSERT_NE(got, nullptr);
         for (const OrbitCoverage::Box& box : {OrbitCoverage::Box{-110, 110, -110, 110},
                                               OrbitCoverage::Box{-1e-3, 1e-3, -1e-3, 1e-3},
-                                              OrbitCoverage::Box{-500, 1000, 400'400, -400'400}}) {
+                                              OrbitCoverage::Box{-500, 1000, 400'400, -400'400},
+                                              OrbitCoverage::Box{-1000, 401'000, -410, 410}}) {
             EXPECT_EQ(got->FineFor(box, 160, 120), want.FineFor(box, 160, 120));
             const auto painted = Painted(*got, box);
             EXPECT_EQ(painted, Painted(want, box));
         }
-        EXPECT_FALSE(Painted(want, {-110, 110, -110, 110}).empty());
+        EXPECT_FALSE(Painted(want, {-1000, 401'000, -410, 410}).empty());
     }
 }
 
