@@ -18,6 +18,8 @@
 #include "odesolve/window/solution_chart.h"
 #include "odesolve/window/solution_table.h"
 
+#include "bench/back_to_event_loop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -221,6 +223,7 @@ void BM_RunEnd(benchmark::State& state)
         run.Replace(ended.session, std::move(trace));
         w.Table->ShowRun(run);
         w.Chart->ShowRun(run);
+        BackToEventLoop();
         Painted();
         w.Table->grab(); // the table painted too, though its tab is behind
     }

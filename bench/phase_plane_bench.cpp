@@ -18,6 +18,8 @@
 #include "odesolve/solver/plot_trace.h"
 #include "odesolve/window/form1.h"
 
+#include "bench/back_to_event_loop.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -100,6 +102,7 @@ void BM_ClickRun(benchmark::State& state, bool earlier)
     for (auto _ : state) {
         state.PauseTiming();
         if (!earlier) chart->ClearTrajectoriesAction->trigger();
+        BackToEventLoop();
         Settle();
         state.ResumeTiming();
         const double before = form->Last().Session().InitialValues[1];
@@ -146,6 +149,7 @@ void BM_LongPlot(benchmark::State& state, int horizontal)
                 break;
             }
         }
+        BackToEventLoop();
         chart->viewport()->repaint();
     }
     state.SetItemsProcessed(state.iterations() * gLongSteps);
