@@ -11,7 +11,7 @@ namespace odesolve {
 
 namespace {
 
-// Whether prefetchw is more than a no-op: processors without it may fault on it.
+// Whether the processor has prefetchw (one without it may fault on it).
 bool HasPrefetchForWriting()
 {
 #if defined(__x86_64__)
