@@ -92,8 +92,9 @@ IntegratorSession OrbitRun()
 enum class Cover : std::uint8_t { None, Rerun, DuringRun };
 
 // Rerun: the grid of a second run; DuringRun: the orbit covered as the
-// window's run covers it (on a thread beside the stepping: give it two cores) (2.2 cells a pixel of its plot area), and the image
-// of the whole view drawn from it.
+// window's run covers it (2.2 cells a pixel of its plot area, on a thread
+// beside the stepping: give it two cores), and the image of the whole view
+// drawn from it.
 void BM_OrbitRun(benchmark::State& state, Cover cover)
 {
     const IntegratorSession start = OrbitRun();

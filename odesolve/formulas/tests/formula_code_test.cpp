@@ -432,6 +432,7 @@ TEST_P(WholeStep, RunsTheWalksRowsAndLateFaults)
     const StepCase& c = GetParam();
     TStateVector init{};
     for (int i = 2; i <= kMaxEquations; ++i) init[static_cast<std::size_t>(i)] = 0.3 * i - 1;
+    std::vector<RunOutcome> outcomes;
     for (const char* trap : {"x < 0", "x > 2.5"}) {
         const TEquationTexts texts = StepSystem(c, trap);
         const RunOutcome ours = Solved(TypedSystem(texts, ".", c.numEq), c.numEq, init, 3.0, 300);
@@ -440,8 +441,13 @@ TEST_P(WholeStep, RunsTheWalksRowsAndLateFaults)
         EXPECT_EQ(ours.equation, walk.equation);
         EXPECT_TRUE(SameBits(ours.x, walk.x));
         EXPECT_EQ(std::memcmp(&ours.rows, &walk.rows, sizeof ours.rows), 0);
+        outcomes.push_back(ours);
     }
-    const RunOutcome late = Solved(TypedSystem(StepSystem(c, "x > 2.5"), ".", c.numEq), c.numEq, init, 3.0, 300);
+    const RunOutcome& whole = outcomes[0];
+    EXPECT_EQ(whole.message, "");
+    EXPECT_NE(whole.rows[kMaxReturn][1], 0.0);
+    const RunOutcome& late = outcomes[1];
+    EXPECT_NE(late.message, "");
     EXPECT_GT(late.x, 2.5);
     EXPECT_LE(late.x, 2.51);
 

@@ -1024,7 +1024,42 @@ private:
                 }
             }
         }
-        if (InFront(PlotPage())) CheckCurvesPainted(curves, whole);
+        if (InFront(PlotPage())) {
+            CheckCurvesPainted(curves, whole);
+            if (whole && axis_ != 0 && !curves.isEmpty()) CheckOrbitPainted(curves.back(), shown.back());
+        }
+    }
+
+    // A long run's curve against a y, the one painted last: painted through
+    // its states, 24 of them spread over the run, each within 2 pixels of
+    // a pixel of its colour (but two, under a mark of the plane's).
+    void CheckOrbitPainted(QLineSeries* curve, int i)
+    {
+        const Reference& ref = *last_;
+        SolutionChart* chart = form_->Chart;
+        const PlotData& plot = chart->Plot();
+        if (plot.curves.empty() || !plot.curves.back().fromCoverage) return;
+        QTest::qWait(2 * SolutionChart::kCoverAfterMs); // a view chosen after the run is covered anew
+        Settle();
+        QWidget* port = chart->viewport();
+        const QImage image = port->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const qreal ratio = image.devicePixelRatio();
+        const QRgb colour = curve->pen().color().rgb() | 0xff000000u;
+        const PlotAxis& vertical = plot.curves.back().onRightAxis ? plot.right : plot.left;
+        int missed = 0;
+        for (int k = 0; k < 24; ++k) {
+            const State& s = ref.steps[static_cast<std::size_t>(static_cast<std::int64_t>(ref.n) * k / 23)];
+            const QPointF inChart =
+                chart->chart()->mapToPosition(QPointF(plot.x.ToDisplay(s[axis_]), vertical.ToDisplay(s[i])), curve);
+            const QPointF at = QPointF(chart->mapFromScene(chart->chart()->mapToScene(inChart))) * ratio;
+            bool near = false;
+            for (int y = qFloor(at.y() - 2 * ratio); y <= qCeil(at.y() + 2 * ratio) && !near; ++y)
+                for (int x = qFloor(at.x() - 2 * ratio); x <= qCeil(at.x() + 2 * ratio) && !near; ++x)
+                    near = image.rect().contains(x, y) && (image.pixel(x, y) | 0xff000000u) == colour;
+            if (!near) ++missed;
+        }
+        EXPECT_LE(missed, 2) << curve->name().toStdString() << " against y" << axis_
+                             << ": states of the run with nothing of its colour painted near them";
     }
 
     // No pixel of a curve's colour outside the plot area (but for the legend's
